@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// pelmora frame <file> --at <time> -o <out.png> [--json]
+int runFrame(const QStringList &args);

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// pelmora info <file> [--json]
+int runInfo(const QStringList &args);

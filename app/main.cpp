@@ -1,0 +1,25 @@
+#include "commandline.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // The road is chosen before any application object exists, so that the
+    // commands never try to reach a display.
+    const QByteArray cmd = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const bool isCli = isCommand(QString::fromLocal8Bit(cmd));
+    const bool help = cmd == "--help" || cmd == "-h";
+    if (!isCli && !help) {
+        std::fputs("pelmora: the viewer window is not available yet.\n", stderr);
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pelmora"));
+    if (isCli)
+        return runCommand(QCoreApplication::arguments());
+    return runCommand({QCoreApplication::arguments().value(0), QStringLiteral("help")});
+}

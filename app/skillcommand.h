@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// pelmora skill [install]
+int runSkill(const QStringList &args);

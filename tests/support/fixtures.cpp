@@ -1,0 +1,39 @@
+#include "fixtures.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtDebug>
+
+QString fixtureFolder()
+{
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+QString fixture(const QString &name, const QStringList &args)
+{
+    const QString path = fixtureFolder() + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path))
+        return path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                             QStringLiteral("-y")}
+                     + args + QStringList{path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        qWarning().noquote() << "ffmpeg failed for" << name << ffmpeg.readAllStandardError();
+        return QString();
+    }
+    return path;
+}
+
+QString testVideo(double seconds)
+{
+    const QString length = QString::number(seconds);
+    return fixture(QStringLiteral("video-%1s.mp4").arg(length),
+                   {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=320x240:rate=25:duration=") + length,
+                    QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"),
+                    QStringLiteral("yuv420p")});
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Small media made by ffmpeg on first use and kept for the rest of the test
+// process. args are ffmpeg's arguments before the output file, typically
+// lavfi sources; name is the output's file name, whose extension picks the
+// container. Returns the path, or empty when ffmpeg failed (the test then
+// fails with ffmpeg's message through QVERIFY2 in the caller).
+QString fixture(const QString &name, const QStringList &args);
+
+// The folder that holds the fixtures of this process.
+QString fixtureFolder();
+
+// A video of the given length in seconds, 320x240 at 25 fps, with a key frame
+// every second.
+QString testVideo(double seconds = 2.0);
