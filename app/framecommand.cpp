@@ -1,8 +1,26 @@
 #include "framecommand.h"
 
 #include "output.h"
+#include "parseclock.h"
+
+#include "frames.h"
+#include "mediakind.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QJsonObject>
+
+namespace {
+
+// True when writing to output would replace the video itself, whether named
+// directly or through a link.
+bool isSameFile(const QString &video, const QString &output)
+{
+    const QString target = QFileInfo(output).canonicalFilePath();
+    return !target.isEmpty() && target == QFileInfo(video).canonicalFilePath();
+}
+
+} // namespace
 
 int runFrame(const QStringList &args)
 {
@@ -22,6 +40,53 @@ int runFrame(const QStringList &args)
     parser.addOption(output);
     parser.process(args);
 
-    printError(QStringLiteral("pelmora: frame is not available yet."));
-    return 1;
+    const QString file = parser.positionalArguments().value(1);
+    if (file.isEmpty() || !parser.isSet(output)) {
+        printError(QStringLiteral("Usage: pelmora frame <file> --at <time> -o <out.png> [--json]"));
+        return 1;
+    }
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        printError(QStringLiteral("No such file: ") + file);
+        return 1;
+    }
+    if (isPictureFile(file)) {
+        printError(file + QStringLiteral(" is a picture; frame takes a video."));
+        return 1;
+    }
+    const QString time = parser.value(at);
+    const double seconds = parseClock(time);
+    if (seconds < 0) {
+        printError(QStringLiteral("Not a time: ") + time);
+        return 1;
+    }
+    const QString out = QFileInfo(parser.value(output)).absoluteFilePath();
+    // The write replaces whatever is at the output path, so an output that
+    // names the video would destroy it; checked before the grab so that
+    // nothing runs in vain.
+    if (isSameFile(file, out)) {
+        printError(parser.value(output) + QStringLiteral(" is the video itself; choose another output file."));
+        return 1;
+    }
+
+    QString error;
+    const QImage image = frames::grabFrame(info.absoluteFilePath(), &error, seconds);
+    if (image.isNull()) {
+        printError(error);
+        return 1;
+    }
+    if (!frames::savePng(image, out, &error)) {
+        printError(QStringLiteral("Could not write ") + out + QStringLiteral(": ") + error);
+        return 1;
+    }
+
+    if (parser.isSet(json)) {
+        printJson(QJsonObject{{QStringLiteral("output"), out},
+                              {QStringLiteral("at"), seconds},
+                              {QStringLiteral("width"), image.width()},
+                              {QStringLiteral("height"), image.height()}});
+    } else {
+        printLine(QStringLiteral("Wrote %1 (%2x%3)").arg(out).arg(image.width()).arg(image.height()));
+    }
+    return 0;
 }
