@@ -3,7 +3,6 @@
 #include "findtool.h"
 #include "translate.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,7 +92,7 @@ MediaChapter readChapter(const QJsonObject &object)
 // would go to the network. Anchoring it to the current folder keeps it a file.
 QString fileArgument(const QString &path)
 {
-    if (path.contains(QLatin1Char(':')) && QDir::isRelativePath(path))
+    if (path.contains(QLatin1Char(':')) && !path.startsWith(QLatin1Char('/')))
         return QStringLiteral("./") + path;
     return path;
 }
