@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtConcurrent>
 
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 using subtitles::Cue;
 
@@ -208,22 +208,28 @@ private slots:
         const QString pidFile = m_dir.filePath(QStringLiteral("running-pid"));
         fake.addScript(QStringLiteral("ffmpeg"),
                        QStringLiteral("echo $$ > '%1.tmp'\nmv '%1.tmp' '%1'\nexec sleep 30").arg(pidFile).toUtf8());
+        // The conversion runs here; a second thread raises the flag once
+        // the fake ffmpeg is under way, as the owner of a job would.
         std::atomic<bool> cancel{false};
-        QString error;
-        QFuture<QList<Cue>> run = QtConcurrent::run(
-            [&] { return subtitles::load(m_dir.filePath(QStringLiteral("clip.mkv")), 0, &error, &cancel); });
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 20000);
-        const pid_t pid = readFile(pidFile).trimmed().toInt();
-        QVERIFY(pid > 0);
-
+        std::atomic<qint64> raisedAt{0};
         QElapsedTimer timer;
         timer.start();
-        cancel = true;
-        run.waitForFinished();
+        std::thread owner([&] {
+            while (!QFile::exists(pidFile) && timer.elapsed() < 20000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            raisedAt = timer.elapsed();
+            cancel = true;
+        });
+        QString error;
+        const QList<Cue> cues = subtitles::load(m_dir.filePath(QStringLiteral("clip.mkv")), 0, &error, &cancel);
+        const qint64 returnedAt = timer.elapsed();
+        owner.join();
+        const pid_t pid = readFile(pidFile).trimmed().toInt();
+        QVERIFY(pid > 0);
         // 100 ms until the flag is seen, at most 1000 ms for the kill; some
         // room on top for a loaded machine.
-        QVERIFY2(timer.elapsed() < 1600, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(run.result().isEmpty());
+        QVERIFY2(returnedAt - raisedAt < 1600, qPrintable(QString::number(returnedAt - raisedAt)));
+        QVERIFY(cues.isEmpty());
         QCOMPARE(error, QStringLiteral("Could not read the subtitles in clip.mkv."));
         QCOMPARE(::kill(pid, 0), -1);
         QCOMPARE(errno, ESRCH);
