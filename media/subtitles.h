@@ -53,8 +53,4 @@ QList<Cue> load(const QString &path, int stream, QString *error = nullptr,
 // one under another. Empty when none shows.
 QString textAt(const QList<Cue> &cues, qint64 positionMs);
 
-// Lowers the priority of a child process so that a conversion never competes
-// with playback; meant as a QProcess child-process modifier.
-void niceChild();
-
 } // namespace subtitles

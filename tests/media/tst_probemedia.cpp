@@ -231,12 +231,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("passed");
         QTest::newRow("absolute with spaces") << "/media/my clip.mkv" << "/media/my clip.mkv";
-        QTest::newRow("looks like an option") << "-i.mkv" << "-i.mkv";
-        QTest::newRow("relative") << "clips/a.mkv" << "clips/a.mkv";
-        QTest::newRow("relative with colon") << "Clip: 1.mkv" << "./Clip: 1.mkv";
-        QTest::newRow("protocol-like") << "https://example.com/x.mkv" << "./https://example.com/x.mkv";
+        // Relative names are anchored to the current folder (%1), so that
+        // none can pass for an option or a protocol.
+        QTest::newRow("looks like an option") << "-i.mkv" << "%1/-i.mkv";
+        QTest::newRow("relative") << "clips/a.mkv" << "%1/clips/a.mkv";
+        QTest::newRow("relative with colon") << "Clip: 1.mkv" << "%1/Clip: 1.mkv";
+        QTest::newRow("protocol-like") << "https://example.com/x.mkv" << "%1/https://example.com/x.mkv";
         QTest::newRow("absolute with colon") << "/media/Clip: 1.mkv" << "/media/Clip: 1.mkv";
-        QTest::newRow("leading colon") << ":clip.mkv" << "./:clip.mkv";
+        QTest::newRow("leading colon") << ":clip.mkv" << "%1/:clip.mkv";
     }
 
     void arguments()
@@ -255,7 +257,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList args = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(args, QStringList({"-v", "error", "-print_format", "json", "-show_format", "-show_streams",
-                                    "-show_chapters", "--", passed}));
+                                    "-show_chapters", "--", passed.arg(QDir::currentPath())}));
     }
 
     void outcomes_data()
