@@ -1,3 +1,4 @@
+#include "files.h"
 #include "fakepath.h"
 #include "fixtures.h"
 #include "probe.h"
@@ -19,13 +20,6 @@ namespace {
 const QString tooLong = QStringLiteral("ffprobe took too long reading this file.");
 const QString couldNotRead = QStringLiteral("ffprobe could not read this file.");
 const QString unreadableAnswer = QStringLiteral("ffprobe gave an answer that could not be read.");
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
 
 // Three seconds of video, two audio languages, a text subtitle and two
 // chapters, in Matroska.
@@ -215,7 +209,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString text = dir.filePath(QStringLiteral("notes.mkv"));
-        writeFile(text, "just some words, no media here\n");
+        QVERIFY(writeFile(text, "just some words, no media here\n"));
         for (const QString &path : {text, dir.filePath(QStringLiteral("missing.mkv"))}) {
             const MediaInfo info = probeMedia(path, 15000, nullptr);
             QVERIFY2(info.error.startsWith(path + QLatin1Char(':')), qPrintable(info.error));
@@ -311,7 +305,7 @@ private slots:
     {
         FakePath fake;
         const QString program = fake.folder() + QStringLiteral("/ffprobe");
-        writeFile(program, "#!/nonexistent/interpreter\n");
+        QVERIFY(writeFile(program, "#!/nonexistent/interpreter\n"));
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const MediaInfo info = probeMedia(QStringLiteral("/x/clip.mkv"), 15000, nullptr);
         QCOMPARE(info.error, QStringLiteral("ffprobe could not be started."));

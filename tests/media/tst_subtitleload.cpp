@@ -1,3 +1,4 @@
+#include "files.h"
 #include "fakepath.h"
 #include "fixtures.h"
 #include "subtitles.h"
@@ -23,18 +24,6 @@ QStringList describe(const QList<Cue> &cues)
     for (const Cue &cue : cues)
         out << QStringLiteral("%1 %2 %3").arg(cue.startMs).arg(cue.endMs).arg(cue.text);
     return out;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QString untouched = QStringLiteral("untouched");
