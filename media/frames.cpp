@@ -2,6 +2,7 @@
 
 #include "ffmpeg.h"
 #include "findtool.h"
+#include "toolprocess.h"
 #include "translate.h"
 #include "umask.h"
 
@@ -48,9 +49,7 @@ QFileDevice::Permissions newFilePermissions()
 QImage grabFrame(const QString &path, QString *error, double seconds)
 {
     const QString at = QString::number(std::max(seconds, 0.0), 'f', 3);
-    // ffmpeg reads "name:rest" as a protocol; an absolute path can never be
-    // taken for one, so a relative name cannot make it reach elsewhere.
-    const QString input = QFileInfo(path).absoluteFilePath();
+    const QString input = localFileArgument(path);
     // Seeking before the input makes ffmpeg decode forward to the exact time;
     // "V" passes over cover art.
     const QByteArray png = ffmpeg({QStringLiteral("-ss"), at, QStringLiteral("-i"), input,

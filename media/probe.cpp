@@ -1,9 +1,10 @@
 #include "probe.h"
 
+#include "cancelflag.h"
 #include "findtool.h"
+#include "toolprocess.h"
 #include "translate.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -87,21 +88,6 @@ MediaChapter readChapter(const QJsonObject &object)
     return chapter;
 }
 
-// ffprobe reads "name:rest" as a protocol URL, so a relative file name with a
-// colon ("Live: part 1.mkv", "https:...") would not be read as the file, or
-// would go to the network. Anchoring it to the current folder keeps it a file.
-QString fileArgument(const QString &path)
-{
-    if (path.contains(QLatin1Char(':')) && !path.startsWith(QLatin1Char('/')))
-        return QStringLiteral("./") + path;
-    return path;
-}
-
-bool cancelled(const std::atomic<bool> *cancel)
-{
-    return cancel && cancel->load();
-}
-
 } // namespace
 
 QString probeTag(const QJsonObject &object, const char *name)
@@ -168,7 +154,7 @@ MediaInfo probeMedia(const QString &path, int timeoutMs, const std::atomic<bool>
     MediaInfo info;
     info.path = path;
     const QString tooLong = pelmoraTr("ffprobe took too long reading this file.");
-    if (cancelled(cancel)) {
+    if (isCancelled(cancel)) {
         info.error = tooLong;
         return info;
     }
@@ -184,27 +170,20 @@ MediaInfo probeMedia(const QString &path, int timeoutMs, const std::atomic<bool>
     process.start(program,
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
                    QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-                   QStringLiteral("-show_chapters"), QStringLiteral("--"), fileArgument(path)},
+                   QStringLiteral("-show_chapters"), QStringLiteral("--"), localFileArgument(path)},
                   QIODevice::ReadWrite);
     if (!process.waitForStarted(5000)) {
         info.error = pelmoraTr("ffprobe could not be started.");
         return info;
     }
 
-    QElapsedTimer timer;
-    timer.start();
-    while (!process.waitForFinished(100) && process.state() != QProcess::NotRunning) {
-        if (cancelled(cancel) || timer.elapsed() > timeoutMs) {
-            process.kill();
-            process.waitForFinished(1000);
-            info.error = tooLong;
-            return info;
-        }
+    if (!finishOrKill(process, timeoutMs, cancel)) {
+        info.error = tooLong;
+        return info;
     }
 
     if (process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0) {
-        const QString errorText = QString::fromUtf8(process.readAllStandardError()).trimmed();
-        const QString lastLine = errorText.mid(errorText.lastIndexOf(QLatin1Char('\n')) + 1);
+        const QString lastLine = lastErrorLine(process);
         info.error = lastLine.isEmpty() ? pelmoraTr("ffprobe could not read this file.") : lastLine;
         return info;
     }

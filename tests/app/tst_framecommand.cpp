@@ -1,3 +1,4 @@
+#include "files.h"
 #include "fakepath.h"
 #include "fixtures.h"
 #include "pelmoraprocess.h"
@@ -10,12 +11,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList entries(const QString &dir)
 {

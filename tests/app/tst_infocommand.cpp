@@ -1,5 +1,6 @@
 #include "exifwriter.h"
 #include "fakepath.h"
+#include "files.h"
 #include "fixtures.h"
 #include "formatclock.h"
 #include "mediainfo.h"
@@ -23,13 +24,6 @@
 #include <limits>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QByteArray jpegBytes(int width, int height)
 {
@@ -99,22 +93,19 @@ class TestInfoCommand : public QObject
     QTemporaryDir m_dir;
 
     // A fake ffprobe that notes its arguments and gives the answer.
-    QString fakeProbe(FakePath &path, const QByteArray &answer)
+    void fakeProbe(FakePath &path, const QByteArray &answer)
     {
         const QString answerFile = m_dir.filePath(QStringLiteral("answer.json"));
-        writeFile(answerFile, answer);
+        QVERIFY(writeFile(answerFile, answer));
         path.addScript(QStringLiteral("ffprobe"),
                        "printf '%s\\n' \"$@\" > '" + QFile::encodeName(m_dir.filePath(QStringLiteral("args")))
                            + "'\ncat '" + QFile::encodeName(answerFile) + "'");
-        return answerFile;
     }
 
     QStringList probeArguments()
     {
-        QFile file(m_dir.filePath(QStringLiteral("args")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(readFile(m_dir.filePath(QStringLiteral("args"))))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QString mediaFile(const QString &name)
@@ -266,11 +257,11 @@ private slots:
     void generatedFilm()
     {
         const QString meta = m_dir.filePath(QStringLiteral("meta.txt"));
-        writeFile(meta, ";FFMETADATA1\ntitle=Test Film\n"
-                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Opening\n"
-                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\n");
+        QVERIFY(writeFile(meta, ";FFMETADATA1\ntitle=Test Film\n"
+                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Opening\n"
+                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\n"));
         const QString srt = m_dir.filePath(QStringLiteral("film.srt"));
-        writeFile(srt, "1\n00:00:00,500 --> 00:00:01,500\nHello\n");
+        QVERIFY(writeFile(srt, "1\n00:00:00,500 --> 00:00:01,500\nHello\n"));
         const QString film = fixture(
             QStringLiteral("film.mkv"),
             QString("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i sine=duration=2 "
@@ -362,7 +353,7 @@ private slots:
         if (!tiff.isEmpty())
             jpeg = insertAfterStart(jpeg, exifSegment(tiff));
         const QString file = m_dir.filePath(QStringLiteral("photo.jpg"));
-        writeFile(file, jpeg);
+        QVERIFY(writeFile(file, jpeg));
 
         const ProcessResult result = runPelmora({QStringLiteral("info"), file});
         QCOMPARE(result.err, QByteArray());
@@ -391,7 +382,7 @@ private slots:
     void pictureJsonHasNoResume()
     {
         const QString file = m_dir.filePath(QStringLiteral("resumed.jpg"));
-        writeFile(file, insertAfterStart(jpegBytes(40, 30), exifSegment(cameraTiff().block())));
+        QVERIFY(writeFile(file, insertAfterStart(jpegBytes(40, 30), exifSegment(cameraTiff().block()))));
         storePosition(positionsPath(), fileKey(file), 5000);
         const ProcessResult result =
             runPelmora({QStringLiteral("info"), QStringLiteral("resumed.jpg"), QStringLiteral("--json")},
@@ -405,7 +396,7 @@ private slots:
     void unreadablePicture()
     {
         const QString file = m_dir.filePath(QStringLiteral("broken.png"));
-        writeFile(file, "no picture at all");
+        QVERIFY(writeFile(file, "no picture at all"));
         const QString error = probePicture(file).error;
         QVERIFY(!error.isEmpty());
         const ProcessResult result = runPelmora({QStringLiteral("info"), file});

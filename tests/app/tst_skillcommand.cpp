@@ -1,3 +1,4 @@
+#include "files.h"
 #include "pelmoraprocess.h"
 #include "testhome.h"
 
@@ -14,14 +15,6 @@ QByteArray storedSkill()
 {
     QFile file(QStringLiteral(SKILL_SOURCE));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 // How the home folder looks before the install.
@@ -97,17 +90,17 @@ private slots:
             QDir().mkpath(h + QStringLiteral("/.claude/skills"));
             QDir().mkpath(h + QStringLiteral("/elsewhere"));
             QVERIFY(QFile::link(h + QStringLiteral("/elsewhere"), link));
-            writeFile(target, "an older skill");
+            QVERIFY(writeFile(target, "an older skill"));
             break;
         case DanglingLink:
             QDir().mkpath(h + QStringLiteral("/.claude/skills"));
             QVERIFY(QFile::link(h + QStringLiteral("/gone"), link));
             break;
         case RealFileAtLink:
-            writeFile(link, "mine");
+            QVERIFY(writeFile(link, "mine"));
             break;
         case ClaudeIsFile:
-            writeFile(h + QStringLiteral("/.claude"), "not a folder");
+            QVERIFY(writeFile(h + QStringLiteral("/.claude"), "not a folder"));
             break;
         }
 
@@ -144,7 +137,7 @@ private slots:
     void unwritableTarget()
     {
         TestHome home;
-        writeFile(home.path() + QStringLiteral("/.agents"), "a file where a folder should be");
+        QVERIFY(writeFile(home.path() + QStringLiteral("/.agents"), "a file where a folder should be"));
         const ProcessResult result = runPelmora({QStringLiteral("skill"), QStringLiteral("install")});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(QString::fromUtf8(result.err),

@@ -1,3 +1,4 @@
+#include "files.h"
 #include "exif.h"
 #include "exifsearch.h"
 #include "exifwriter.h"
@@ -95,8 +96,7 @@ class TestExif : public QObject
     QString write(const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(QStringLiteral("file%1").arg(++m_files));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        if (!writeFile(path, bytes))
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }

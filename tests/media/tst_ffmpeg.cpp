@@ -15,13 +15,6 @@
 
 #include <sys/resource.h>
 
-// The cancel test forks while its second thread runs; the child only execs,
-// which ThreadSanitizer cannot know and would otherwise stop at.
-extern "C" const char *__tsan_default_options()
-{
-    return "die_after_fork=0";
-}
-
 namespace {
 
 QByteArray runFake(const QByteArray &body, QString *error, int timeoutMs = 60000)

@@ -1,3 +1,4 @@
+#include "files.h"
 #include "fakepath.h"
 #include "fixtures.h"
 
@@ -18,19 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 int modeOf(const QString &path)
 {
@@ -215,7 +203,7 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("frame.png"));
         if (existing >= 0) {
-            writeFile(target, "an older frame");
+            QVERIFY(writeFile(target, "an older frame"));
             QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(existing)) == 0);
         }
         const mode_t old = ::umask(mode_t(mask));
@@ -244,7 +232,7 @@ private slots:
         QString folder = dir.path();
         QString target = dir.filePath(QStringLiteral("frame.png"));
         QImage image = sampleImage();
-        writeFile(dir.filePath(QStringLiteral("frame.png")), "an older frame");
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("frame.png")), "an older frame"));
         if (how == QLatin1String("under-file")) {
             target = dir.filePath(QStringLiteral("frame.png/inner.png"));
         } else if (how == QLatin1String("read-only")) {

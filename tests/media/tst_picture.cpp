@@ -1,3 +1,4 @@
+#include "files.h"
 #include "exifwriter.h"
 #include "fixtures.h"
 #include "picture.h"
@@ -16,12 +17,6 @@ QString lavfi(const QString &name, const QString &source, const QStringList &ext
                              + extra);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const char *svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\">"
                       "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/></svg>\n";
 
@@ -36,8 +31,7 @@ class TestPicture : public QObject
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        if (!writeFile(path, bytes))
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
@@ -50,7 +44,7 @@ class TestPicture : public QObject
                                     {QStringLiteral("-frames:v"), QStringLiteral("1")});
         if (plain.isEmpty())
             return QString();
-        return write(name, insertAfterStart(readAll(plain), segment));
+        return write(name, insertAfterStart(readFile(plain), segment));
     }
 
     QString gif(int frames)

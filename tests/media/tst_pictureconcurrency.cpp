@@ -1,3 +1,4 @@
+#include "files.h"
 #include "exifwriter.h"
 #include "picture.h"
 
@@ -20,8 +21,7 @@ class TestPictureConcurrency : public QObject
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        if (!writeFile(path, bytes))
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }

@@ -1,3 +1,4 @@
+#include "files.h"
 #include "fakepath.h"
 #include "fixtures.h"
 #include "probe.h"
@@ -19,13 +20,6 @@ namespace {
 const QString tooLong = QStringLiteral("ffprobe took too long reading this file.");
 const QString couldNotRead = QStringLiteral("ffprobe could not read this file.");
 const QString unreadableAnswer = QStringLiteral("ffprobe gave an answer that could not be read.");
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
 
 // Three seconds of video, two audio languages, a text subtitle and two
 // chapters, in Matroska.
@@ -215,7 +209,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString text = dir.filePath(QStringLiteral("notes.mkv"));
-        writeFile(text, "just some words, no media here\n");
+        QVERIFY(writeFile(text, "just some words, no media here\n"));
         for (const QString &path : {text, dir.filePath(QStringLiteral("missing.mkv"))}) {
             const MediaInfo info = probeMedia(path, 15000, nullptr);
             QVERIFY2(info.error.startsWith(path + QLatin1Char(':')), qPrintable(info.error));
@@ -231,12 +225,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("passed");
         QTest::newRow("absolute with spaces") << "/media/my clip.mkv" << "/media/my clip.mkv";
-        QTest::newRow("looks like an option") << "-i.mkv" << "-i.mkv";
-        QTest::newRow("relative") << "clips/a.mkv" << "clips/a.mkv";
-        QTest::newRow("relative with colon") << "Clip: 1.mkv" << "./Clip: 1.mkv";
-        QTest::newRow("protocol-like") << "https://example.com/x.mkv" << "./https://example.com/x.mkv";
+        // Relative names are anchored to the current folder (%1), so that
+        // none can pass for an option or a protocol.
+        QTest::newRow("looks like an option") << "-i.mkv" << "%1/-i.mkv";
+        QTest::newRow("relative") << "clips/a.mkv" << "%1/clips/a.mkv";
+        QTest::newRow("relative with colon") << "Clip: 1.mkv" << "%1/Clip: 1.mkv";
+        QTest::newRow("protocol-like") << "https://example.com/x.mkv" << "%1/https://example.com/x.mkv";
         QTest::newRow("absolute with colon") << "/media/Clip: 1.mkv" << "/media/Clip: 1.mkv";
-        QTest::newRow("leading colon") << ":clip.mkv" << "./:clip.mkv";
+        QTest::newRow("leading colon") << ":clip.mkv" << "%1/:clip.mkv";
     }
 
     void arguments()
@@ -255,7 +251,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList args = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(args, QStringList({"-v", "error", "-print_format", "json", "-show_format", "-show_streams",
-                                    "-show_chapters", "--", passed}));
+                                    "-show_chapters", "--", passed.arg(QDir::currentPath())}));
     }
 
     void outcomes_data()
@@ -309,7 +305,7 @@ private slots:
     {
         FakePath fake;
         const QString program = fake.folder() + QStringLiteral("/ffprobe");
-        writeFile(program, "#!/nonexistent/interpreter\n");
+        QVERIFY(writeFile(program, "#!/nonexistent/interpreter\n"));
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const MediaInfo info = probeMedia(QStringLiteral("/x/clip.mkv"), 15000, nullptr);
         QCOMPARE(info.error, QStringLiteral("ffprobe could not be started."));

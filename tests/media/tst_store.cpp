@@ -1,3 +1,4 @@
+#include "files.h"
 #include "statelocation.h"
 #include "store.h"
 #include "testhome.h"
@@ -21,23 +22,9 @@
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 void writeStore(const QString &path, const QJsonObject &root)
 {
-    writeBytes(path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    QVERIFY(writeFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact)));
 }
 
 QJsonObject filesOf(const QString &storePath)
@@ -120,7 +107,7 @@ private slots:
         ++round;
         m_store = m_dir.path() + QStringLiteral("/state%1/pelmora/positions.json").arg(round);
         m_media = m_dir.path() + QStringLiteral("/media%1.mkv").arg(round);
-        writeBytes(m_media, "not really a video");
+        QVERIFY(writeFile(m_media, "not really a video"));
     }
 
     void pathOfStore_data()
@@ -173,7 +160,7 @@ private slots:
         setAge(m_media, 60);
         const QString older = fileKey(m_media);
         QVERIFY(older != expected);
-        writeBytes(m_media, "longer than it was before");
+        QVERIFY(writeFile(m_media, "longer than it was before"));
         setAge(m_media, 60);
         QVERIFY(fileKey(m_media) != older);
     }
@@ -272,7 +259,7 @@ private slots:
     void unreadableStores()
     {
         QFETCH(QByteArray, bytes);
-        writeBytes(m_store, bytes);
+        QVERIFY(writeFile(m_store, bytes));
         QCOMPARE(loadPosition(m_store, m_media), qint64(-1));
         QCOMPARE(loadPreferences(m_store), QJsonObject());
         // The next write starts over on an empty root.
@@ -291,7 +278,7 @@ private slots:
         forgetPosition(m_store, m_media);
         savePreference(m_store, QStringLiteral("muted"), true);
 
-        const QByteArray bytes = readBytes(m_store);
+        const QByteArray bytes = readFile(m_store);
         const QJsonObject root = QJsonDocument::fromJson(bytes).object();
         QCOMPARE(bytes, QJsonDocument(root).toJson(QJsonDocument::Compact));
         QCOMPARE(root.value(QLatin1String("future")).toObject(), extra);
@@ -323,10 +310,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder));
 
         // Forgetting an unknown file also leaves an existing store untouched.
-        writeBytes(m_store, "{\"files\":{}, \"kept\": \"as written\"}");
+        QVERIFY(writeFile(m_store, "{\"files\":{}, \"kept\": \"as written\"}"));
         const QDateTime written = QFileInfo(m_store).lastModified();
         forgetPosition(m_store, m_media);
-        QCOMPARE(readBytes(m_store), QByteArray("{\"files\":{}, \"kept\": \"as written\"}"));
+        QCOMPARE(readFile(m_store), QByteArray("{\"files\":{}, \"kept\": \"as written\"}"));
         QCOMPARE(QFileInfo(m_store).lastModified(), written);
         QVERIFY(!QFileInfo::exists(m_store + QStringLiteral(".lock")));
     }
@@ -334,12 +321,12 @@ private slots:
     void storeThatCannotBeMade()
     {
         // A file where the store's folder should be.
-        writeBytes(m_dir.path() + QStringLiteral("/blocker"), "x");
+        QVERIFY(writeFile(m_dir.path() + QStringLiteral("/blocker"), "x"));
         const QString store = m_dir.path() + QStringLiteral("/blocker/pelmora/positions.json");
         storePosition(store, QStringLiteral("k"), 1);
         savePreference(store, QStringLiteral("volume"), 1);
         QCOMPARE(readStore(store), QJsonObject());
-        QCOMPARE(readBytes(m_dir.path() + QStringLiteral("/blocker")), QByteArray("x"));
+        QCOMPARE(readFile(m_dir.path() + QStringLiteral("/blocker")), QByteArray("x"));
     }
 
     // Which entries a write leaves when "files" is over the limit.
@@ -411,7 +398,7 @@ private slots:
     void lockHeldElsewhereDropsTheWrite()
     {
         storePosition(m_store, QStringLiteral("k"), 1);
-        const QByteArray before = readBytes(m_store);
+        const QByteArray before = readFile(m_store);
         LockHolder holder(m_store + QStringLiteral(".lock"));
         QVERIFY(holder.locked());
 
@@ -420,12 +407,12 @@ private slots:
         storePosition(m_store, QStringLiteral("other"), 2);
         const qint64 waited = timer.elapsed();
         QVERIFY2(waited >= 1900 && waited < 4000, QByteArray::number(waited).constData());
-        QCOMPARE(readBytes(m_store), before);
+        QCOMPARE(readFile(m_store), before);
 
         timer.restart();
         savePreference(m_store, QStringLiteral("volume"), 1);
         QVERIFY(timer.elapsed() >= 1900);
-        QCOMPARE(readBytes(m_store), before);
+        QCOMPARE(readFile(m_store), before);
     }
 
     void staleLocksAreTakenOver()
@@ -453,9 +440,9 @@ private slots:
         {
             QLockFile lock(lockPath);
             QVERIFY(lock.tryLock(0));
-            ours = readBytes(lockPath);
+            ours = readFile(lockPath);
         }
-        writeBytes(lockPath, ours);
+        QVERIFY(writeFile(lockPath, ours));
         setAge(lockPath, 10);
         storePosition(m_store, QStringLiteral("k2"), 2);
         QCOMPARE(filesOf(m_store).size(), 2);
