@@ -11,7 +11,6 @@
 #include "testhome.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
