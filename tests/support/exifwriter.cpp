@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 int typeSize(quint16 type)
@@ -114,6 +116,8 @@ QByteArray TiffWriter::block() const
     const bool hasExif = !dirs[Exif].isEmpty();
     if (hasExif)
         dirs[Ifd0].append(Entry{tag::ExifPointer, m_pointerType, 1, QByteArray()});
+    for (QList<Entry> &dir : dirs)
+        std::stable_sort(dir.begin(), dir.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
 
     const quint32 ifd0At = 8;
     const quint32 exifAt = ifd0At + 2 + 12 * quint32(dirs[Ifd0].size()) + 4;
@@ -152,7 +156,6 @@ TiffWriter cameraTiff(bool littleEndian)
     TiffWriter tiff(littleEndian);
     tiff.text(TiffWriter::Ifd0, tag::Make, "ACME CORPORATION")
         .text(TiffWriter::Ifd0, tag::Model, "X1")
-        .shorts(TiffWriter::Ifd0, tag::Orientation, {1})
         .text(TiffWriter::Ifd0, tag::DateTime, "2025:01:02 03:04:05")
         .rational(TiffWriter::Exif, tag::ExposureTime, 1, 250)
         .rational(TiffWriter::Exif, tag::FNumber, 28, 10)

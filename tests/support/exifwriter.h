@@ -35,7 +35,8 @@ enum : quint16 {
 
 // A TIFF block with IFD0 and, when it has entries, an Exif IFD that IFD0
 // points at. Layout: header, IFD0, Exif IFD, then the values longer than four
-// bytes. Entries are written in the order added, so a tag may repeat.
+// bytes. Entries are sorted by tag as TIFF asks; a repeated tag keeps the
+// order in which it was added.
 class TiffWriter
 {
 public:
@@ -89,7 +90,7 @@ private:
 // A block with all nine camera facts: make "ACME CORPORATION", model "X1",
 // lens "ACME 50mm F1.8", DateTimeOriginal 2024:05:01 10:20:30 (IFD0's
 // DateTime says 2025:01:02 03:04:05), exposure 1/250, f/2.8, ISO 100, focal
-// length 50 mm, 75 mm in 35 mm terms; orientation 1.
+// length 50 mm, 75 mm in 35 mm terms. No orientation.
 TiffWriter cameraTiff(bool littleEndian = true);
 
 // JPEG: start marker, the given segments as they are, end marker.
