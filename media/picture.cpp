@@ -1,0 +1,114 @@
+#include "picture.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QPixelFormat>
+#include <QTransform>
+
+namespace {
+
+QString formatName(const QByteArray &readerFormat)
+{
+    static const QHash<QByteArray, QString> names{
+        {"jpeg", QStringLiteral("JPEG")}, {"jpg", QStringLiteral("JPEG")},
+        {"png", QStringLiteral("PNG")},   {"webp", QStringLiteral("WebP")},
+        {"gif", QStringLiteral("GIF")},   {"bmp", QStringLiteral("BMP")},
+        {"tiff", QStringLiteral("TIFF")}, {"tif", QStringLiteral("TIFF")},
+        {"svg", QStringLiteral("SVG")},   {"svgz", QStringLiteral("SVG")},
+        {"heic", QStringLiteral("HEIF")}, {"heif", QStringLiteral("HEIF")},
+        {"avif", QStringLiteral("AVIF")}, {"jxl", QStringLiteral("JPEG XL")},
+        {"ico", QStringLiteral("ICO")},   {"icns", QStringLiteral("ICNS")},
+        {"tga", QStringLiteral("TGA")},
+    };
+    const QByteArray key = readerFormat.toLower();
+    const auto it = names.constFind(key);
+    return it != names.constEnd() ? *it : QString::fromLatin1(readerFormat).toUpper();
+}
+
+} // namespace
+
+PictureInfo probePicture(const QString &path)
+{
+    PictureInfo info;
+    const QFileInfo file(path);
+    info.bytes = file.size();
+
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) {
+        info.error = QStringLiteral("Not a picture format Pelmora can read: ") + file.fileName();
+        return info;
+    }
+
+    const QByteArray format = reader.format();
+    info.format = formatName(format);
+    info.vector = format.toLower().startsWith("svg");
+
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    info.size = size;
+
+    info.frames = qMax(1, reader.imageCount());
+    info.animated = reader.supportsAnimation() && info.frames > 1;
+
+    if (info.vector) {
+        info.transparent = true;
+    } else {
+        const QImage::Format pixels = reader.imageFormat();
+        info.transparent = pixels != QImage::Format_Invalid
+            && QImage::toPixelFormat(pixels).alphaUsage() == QPixelFormat::UsesAlpha;
+    }
+
+    info.exif = readExif(path);
+    return info;
+}
+
+QImage loadPicture(const QString &path, int rotation, QString *error)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return image;
+    }
+    const int turn = rotation % 360;
+    if (turn != 0)
+        image = image.transformed(QTransform().rotate(turn), Qt::FastTransformation);
+    return image;
+}
+
+QJsonObject pictureJson(const PictureInfo &info)
+{
+    QJsonObject json{
+        {QStringLiteral("type"), QStringLiteral("picture")},
+        {QStringLiteral("format"), info.format},
+        {QStringLiteral("width"), info.size.width()},
+        {QStringLiteral("height"), info.size.height()},
+        {QStringLiteral("size"), info.bytes},
+        {QStringLiteral("frames"), info.frames},
+        {QStringLiteral("animated"), info.animated},
+        {QStringLiteral("transparent"), info.transparent},
+    };
+    const ExifInfo &exif = info.exif;
+    if (exif.taken.isValid())
+        json.insert(QStringLiteral("taken"), exif.taken.toString(Qt::ISODate));
+    const QString camera = cameraName(exif);
+    if (!camera.isEmpty())
+        json.insert(QStringLiteral("camera"), camera);
+    if (!exif.lens.isEmpty())
+        json.insert(QStringLiteral("lens"), exif.lens);
+    if (exif.exposure > 0)
+        json.insert(QStringLiteral("exposure"), exif.exposure);
+    if (exif.aperture > 0)
+        json.insert(QStringLiteral("aperture"), exif.aperture);
+    if (exif.iso > 0)
+        json.insert(QStringLiteral("iso"), exif.iso);
+    if (exif.focalLength > 0)
+        json.insert(QStringLiteral("focalLength"), exif.focalLength);
+    return json;
+}

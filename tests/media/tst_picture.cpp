@@ -1,0 +1,346 @@
+#include "exifwriter.h"
+#include "fixtures.h"
+#include "picture.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+
+namespace {
+
+QString lavfi(const QString &name, const QString &source, const QStringList &extra = {})
+{
+    return fixture(name, QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source}
+                             + extra);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const char *svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\">"
+                      "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/></svg>\n";
+
+} // namespace
+
+class TestPicture : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // A 400 x 300 JPEG as an encoder writes it, with an EXIF segment put in
+    // front of everything else the way cameras do.
+    QString jpegWithExif(const QString &name, const QByteArray &segment)
+    {
+        const QString plain = lavfi(QStringLiteral("plain.jpg"), QStringLiteral("testsrc=size=400x300"),
+                                    {QStringLiteral("-frames:v"), QStringLiteral("1")});
+        if (plain.isEmpty())
+            return QString();
+        return write(name, insertAfterStart(readAll(plain), segment));
+    }
+
+    QString gif(int frames)
+    {
+        return lavfi(QStringLiteral("frames%1.gif").arg(frames),
+                     QStringLiteral("testsrc=size=64x48:rate=12"),
+                     {QStringLiteral("-frames:v"), QString::number(frames)});
+    }
+
+    QString alphaPng()
+    {
+        return lavfi(QStringLiteral("alpha.png"), QStringLiteral("color=c=red@0.5:size=32x24"),
+                     {QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt"),
+                      QStringLiteral("rgba")});
+    }
+
+    QString opaquePng()
+    {
+        return lavfi(QStringLiteral("opaque.png"), QStringLiteral("testsrc=size=32x24"),
+                     {QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt"),
+                      QStringLiteral("rgb24")});
+    }
+
+    QString svgz()
+    {
+        QProcess gzip;
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+        gzip.write(svgText);
+        gzip.closeWriteChannel();
+        if (!gzip.waitForFinished(10000) || gzip.exitCode() != 0)
+            return QString();
+        return write(QStringLiteral("drawing.svgz"), gzip.readAllStandardOutput());
+    }
+
+    // 400 x 300, with a red square in the top-left corner on blue.
+    QString markedPng()
+    {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                image.setPixel(x, y, qRgb(255, 0, 0));
+        const QString path = m_dir.filePath(QStringLiteral("marked.png"));
+        return image.save(path) ? path : QString();
+    }
+
+private slots:
+    void orientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("upright") << 1 << QSize(400, 300);
+        QTest::newRow("upside down") << 3 << QSize(400, 300);
+        QTest::newRow("mirrored and turned") << 5 << QSize(300, 400);
+        QTest::newRow("turned right") << 6 << QSize(300, 400);
+        QTest::newRow("turned left") << 8 << QSize(300, 400);
+    }
+
+    void orientation()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, size);
+        const QString path = jpegWithExif(QStringLiteral("turned%1.jpg").arg(orientation),
+                                          orientationSegment(quint16(orientation)));
+        QVERIFY(!path.isEmpty());
+        const PictureInfo info = probePicture(path);
+        QVERIFY(info.error.isEmpty());
+        QCOMPARE(info.format, QStringLiteral("JPEG"));
+        QCOMPARE(info.size, size);
+        QCOMPARE(info.bytes, QFileInfo(path).size());
+        QCOMPARE(info.frames, 1);
+        QVERIFY(!info.animated);
+        QVERIFY(!info.transparent);
+        QVERIFY(!info.vector);
+        QVERIFY(info.exif.isEmpty());
+    }
+
+    void frames_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("animated") << 12 << true;
+        QTest::newRow("still") << 1 << false;
+    }
+
+    void frames()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, animated);
+        const QString path = gif(count);
+        QVERIFY(!path.isEmpty());
+        const PictureInfo info = probePicture(path);
+        QCOMPARE(info.format, QStringLiteral("GIF"));
+        QCOMPARE(info.size, QSize(64, 48));
+        QCOMPARE(info.frames, count);
+        QCOMPARE(info.animated, animated);
+    }
+
+    void transparency_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<bool>("vector");
+        QTest::newRow("png with alpha") << "alpha" << "PNG" << true << false;
+        QTest::newRow("png without alpha") << "opaque" << "PNG" << false << false;
+        QTest::newRow("jpeg") << "jpeg" << "JPEG" << false << false;
+        QTest::newRow("svg") << "svg" << "SVG" << true << true;
+        QTest::newRow("compressed svg") << "svgz" << "SVG" << true << true;
+    }
+
+    void transparency()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, format);
+        QFETCH(bool, transparent);
+        QFETCH(bool, vector);
+        QString path;
+        QSize size(32, 24);
+        if (kind == QLatin1String("alpha")) {
+            path = alphaPng();
+        } else if (kind == QLatin1String("opaque")) {
+            path = opaquePng();
+        } else if (kind == QLatin1String("jpeg")) {
+            path = jpegWithExif(QStringLiteral("plain-copy.jpg"), QByteArray());
+            size = QSize(400, 300);
+        } else if (kind == QLatin1String("svg")) {
+            path = write(QStringLiteral("drawing.svg"), svgText);
+            size = QSize(120, 80);
+        } else {
+            path = svgz();
+            size = QSize(120, 80);
+        }
+        QVERIFY(!path.isEmpty());
+        const PictureInfo info = probePicture(path);
+        QVERIFY2(info.error.isEmpty(), qPrintable(info.error));
+        QCOMPARE(info.format, format);
+        QCOMPARE(info.size, size);
+        QCOMPARE(info.transparent, transparent);
+        QCOMPARE(info.vector, vector);
+        QCOMPARE(info.frames, 1);
+        QVERIFY(!info.animated);
+    }
+
+    void notAPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text named as png") << "notes.png" << QByteArray("just some notes\n");
+        QTest::newRow("text") << "notes.txt" << QByteArray("just some notes\n");
+        QTest::newRow("empty") << "empty.jpg" << QByteArray();
+        QTest::newRow("missing") << "missing.png" << QByteArray("-");
+    }
+
+    void notAPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = bytes == "-" ? m_dir.filePath(name) : write(name, bytes);
+        const PictureInfo info = probePicture(path);
+        QCOMPARE(info.error, QStringLiteral("Not a picture format Pelmora can read: ") + name);
+        QCOMPARE(info.bytes, bytes == "-" ? 0 : bytes.size());
+        QCOMPARE(info.size, QSize(-1, -1));
+        QCOMPARE(info.frames, 1);
+        QVERIFY(info.format.isEmpty());
+        QVERIFY(!info.animated && !info.transparent && !info.vector);
+        QVERIFY(info.exif.isEmpty());
+    }
+
+    void cameraData()
+    {
+        // The orientation comes from the decoder, the facts from our reader:
+        // both must see the same block.
+        const QString path = jpegWithExif(
+            QStringLiteral("photo.jpg"),
+            exifSegment(cameraTiff().shorts(TiffWriter::Ifd0, tag::Orientation, {6}).block()));
+        QVERIFY(!path.isEmpty());
+        const PictureInfo info = probePicture(path);
+        QCOMPARE(info.size, QSize(300, 400));
+        QCOMPARE(info.exif.make, QStringLiteral("ACME CORPORATION"));
+        QCOMPARE(info.exif.iso, 100);
+
+        const QJsonObject json = pictureJson(info);
+        QCOMPARE(json.keys(), QStringList({"animated", "aperture", "camera", "exposure", "focalLength", "format",
+                                           "frames", "height", "iso", "lens", "size", "taken", "transparent",
+                                           "type", "width"}));
+        QCOMPARE(json.value("taken").toString(), QStringLiteral("2024-05-01T10:20:30"));
+        QCOMPARE(json.value("camera").toString(), QStringLiteral("ACME X1"));
+        QCOMPARE(json.value("lens").toString(), QStringLiteral("ACME 50mm F1.8"));
+        QCOMPARE(json.value("exposure").toDouble(), 0.004);
+        QCOMPARE(json.value("aperture").toDouble(), 2.8);
+        QCOMPARE(json.value("focalLength").toDouble(), 50.0);
+        QVERIFY(json.value("iso").isDouble());
+        QCOMPARE(json.value("iso").toInt(), 100);
+        QCOMPARE(json.value("width").toInt(), 300);
+        QCOMPARE(json.value("height").toInt(), 400);
+    }
+
+    void jsonWithoutExif()
+    {
+        const QString path = alphaPng();
+        QVERIFY(!path.isEmpty());
+        const QJsonObject json = pictureJson(probePicture(path));
+        QCOMPARE(json, QJsonObject({{"type", "picture"},
+                                    {"format", "PNG"},
+                                    {"width", 32},
+                                    {"height", 24},
+                                    {"size", QFileInfo(path).size()},
+                                    {"frames", 1},
+                                    {"animated", false},
+                                    {"transparent", true}}));
+    }
+
+    void jsonLeavesOutEmptyAndNegative()
+    {
+        PictureInfo info;
+        info.format = QStringLiteral("JPEG");
+        info.exif.exposure = -0.25;
+        info.exif.focalLength35 = 75;
+        info.vector = true;
+        info.error = QStringLiteral("x");
+        QCOMPARE(pictureJson(info).size(), 8);
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("marked"); // where the red corner ends up
+        QTest::newRow("none") << 0 << QSize(400, 300) << QPoint(0, 0);
+        QTest::newRow("full turn") << 360 << QSize(400, 300) << QPoint(0, 0);
+        QTest::newRow("quarter right") << 90 << QSize(300, 400) << QPoint(299, 0);
+        QTest::newRow("quarter left") << -90 << QSize(300, 400) << QPoint(0, 399);
+        QTest::newRow("half") << 180 << QSize(400, 300) << QPoint(399, 299);
+        QTest::newRow("over a full turn") << 450 << QSize(300, 400) << QPoint(299, 0);
+        QTest::newRow("three quarters left") << -270 << QSize(300, 400) << QPoint(299, 0);
+    }
+
+    void load()
+    {
+        QFETCH(int, rotation);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, marked);
+        const QString path = markedPng();
+        QVERIFY(!path.isEmpty());
+        QString error = QStringLiteral("untouched");
+        const QImage image = loadPicture(path, rotation, &error);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(QColor(image.pixel(marked)), QColor(Qt::red));
+        QCOMPARE(QColor(image.pixel(size.width() / 2, size.height() / 2)), QColor(Qt::blue));
+        QCOMPARE(error, QStringLiteral("untouched"));
+    }
+
+    void loadAppliesOrientationFirst()
+    {
+        const QString path = jpegWithExif(QStringLiteral("turned6.jpg"), orientationSegment(6));
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(loadPicture(path, 0, nullptr).size(), QSize(300, 400));
+        QCOMPARE(loadPicture(path, 90, nullptr).size(), QSize(400, 300));
+    }
+
+    void loadFailure()
+    {
+        const QString path = write(QStringLiteral("broken.png"), "not a png");
+        QString error;
+        QVERIFY(loadPicture(path, 90, &error).isNull());
+        QVERIFY(!error.isEmpty());
+        QVERIFY(loadPicture(path, 0, nullptr).isNull());
+    }
+
+    // Probing runs on several worker threads at once.
+    void concurrentProbes()
+    {
+        const QStringList paths{gif(12), alphaPng(), write(QStringLiteral("concurrent.svg"), svgText),
+                                jpegWithExif(QStringLiteral("concurrent.jpg"),
+                                             exifSegment(cameraTiff().block()))};
+        QVERIFY(!paths.contains(QString()));
+        QList<QJsonObject> expected;
+        for (const QString &path : paths)
+            expected << pictureJson(probePicture(path));
+        QStringList many;
+        for (int i = 0; i < 16; ++i)
+            many += paths;
+        const QList<QJsonObject> results = QtConcurrent::blockingMapped(
+            many, [](const QString &path) { return pictureJson(probePicture(path)); });
+        for (qsizetype i = 0; i < results.size(); ++i)
+            QCOMPARE(results.at(i), expected.at(i % paths.size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPicture)
+#include "tst_picture.moc"
