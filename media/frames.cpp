@@ -102,9 +102,13 @@ bool copyPng(const QByteArray &png)
         return false;
     process.write(png);
     process.closeWriteChannel();
-    // A wl-copy that hangs is killed when the process object goes.
-    if (!process.waitForFinished(copyFinishMs))
+    if (!process.waitForFinished(copyFinishMs)) {
+        // Ended here rather than by the process object's destructor, which
+        // would warn about it.
+        process.kill();
+        process.waitForFinished(1000);
         return false;
+    }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 

@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtConcurrent>
 
 namespace {
 
@@ -320,25 +319,6 @@ private slots:
         QVERIFY(loadPicture(path, 90, &error).isNull());
         QVERIFY(!error.isEmpty());
         QVERIFY(loadPicture(path, 0, nullptr).isNull());
-    }
-
-    // Probing runs on several worker threads at once.
-    void concurrentProbes()
-    {
-        const QStringList paths{gif(12), alphaPng(), write(QStringLiteral("concurrent.svg"), svgText),
-                                jpegWithExif(QStringLiteral("concurrent.jpg"),
-                                             exifSegment(cameraTiff().block()))};
-        QVERIFY(!paths.contains(QString()));
-        QList<QJsonObject> expected;
-        for (const QString &path : paths)
-            expected << pictureJson(probePicture(path));
-        QStringList many;
-        for (int i = 0; i < 16; ++i)
-            many += paths;
-        const QList<QJsonObject> results = QtConcurrent::blockingMapped(
-            many, [](const QString &path) { return pictureJson(probePicture(path)); });
-        for (qsizetype i = 0; i < results.size(); ++i)
-            QCOMPARE(results.at(i), expected.at(i % paths.size()));
     }
 };
 

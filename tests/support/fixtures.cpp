@@ -37,3 +37,19 @@ QString testVideo(double seconds)
                     QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"),
                     QStringLiteral("yuv420p")});
 }
+
+QImage referenceFrame(const QString &video, const QString &at)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("reference.png"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                  QStringLiteral("-ss"), at, QStringLiteral("-i"), video, QStringLiteral("-frames:v"),
+                  QStringLiteral("1"), out});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        qWarning().noquote() << "ffmpeg failed for a reference frame" << ffmpeg.readAllStandardError();
+        return QImage();
+    }
+    return QImage(out);
+}

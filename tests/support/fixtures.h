@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -16,3 +17,7 @@ QString fixtureFolder();
 // A video of the given length in seconds, 320x240 at 25 fps, with a key frame
 // every second.
 QString testVideo(double seconds = 2.0);
+
+// The frame that plain "ffmpeg -ss at -i video -frames:v 1 out.png" writes:
+// the reference that exact frames are held against. Null when ffmpeg failed.
+QImage referenceFrame(const QString &video, const QString &at);

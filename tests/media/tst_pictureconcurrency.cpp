@@ -1,0 +1,70 @@
+#include "exifwriter.h"
+#include "picture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+
+// Probing runs on several worker threads at once. The files are made in
+// process: ThreadSanitizer cannot follow threads started after a fork, so
+// this test runs no outside program.
+class TestPictureConcurrency : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    static QByteArray encoded(const QImage &image, const char *format)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    }
+
+private slots:
+    void probes()
+    {
+        QImage alpha(40, 30, QImage::Format_ARGB32);
+        alpha.fill(qRgba(255, 0, 0, 128));
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        const QByteArray camera = cameraTiff().shorts(TiffWriter::Ifd0, tag::Orientation, {6}).block();
+        const QStringList paths{
+            write(QStringLiteral("alpha.png"), encoded(alpha, "PNG")),
+            write(QStringLiteral("photo.jpg"), insertAfterStart(encoded(photo, "JPEG"), exifSegment(camera))),
+            write(QStringLiteral("drawing.svg"),
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\"/>\n"),
+            write(QStringLiteral("notes.png"), "notes\n"),
+        };
+        QList<QJsonObject> expected;
+        for (const QString &path : paths)
+            expected << pictureJson(probePicture(path));
+        QCOMPARE(expected.at(1).value("height").toInt(), 400);
+        QCOMPARE(expected.at(1).value("iso").toInt(), 100);
+
+        QStringList many;
+        for (int i = 0; i < 16; ++i)
+            many += paths;
+        const QList<QJsonObject> results = QtConcurrent::blockingMapped(
+            many, [](const QString &path) { return pictureJson(probePicture(path)); });
+        for (qsizetype i = 0; i < results.size(); ++i)
+            QCOMPARE(results.at(i), expected.at(i % paths.size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictureConcurrency)
+#include "tst_pictureconcurrency.moc"
