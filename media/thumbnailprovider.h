@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickAsyncImageProvider>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include "cancelflag.h"
+
+// What an image id of the "thumbnail" provider asks for. The id is a stamp,
+// "/" and the percent-encoded path, optionally preceded by "frame/", the
+// frame number and "/"; the stamp is never read, it only changes the id
+// (and so misses Qt Quick's image cache) when the file changes.
+struct ThumbnailRequest
+{
+    QString path;
+    // -1 for a picture or a video's poster, else one frame of its strip.
+    int frameIndex = -1;
+};
+
+ThumbnailRequest parseThumbnailId(const QString &id);
+
+// Decodes a picture just large enough to cover the requested box, through
+// the reader's scaled size so that a large JPEG is never decoded whole.
+// Never enlarges; an empty request decodes at full size.
+QImage readScaledPicture(const QString &path, QSize requestedSize);
+
+// The whole answer to one request, on the calling thread: a picture, a
+// video's poster (starting its strip in the background) or one strip frame.
+QImage thumbnailImage(const ThumbnailRequest &request, QSize requestedSize,
+                      const CancelFlag &stopFlag);
+
+// Thumbnails for the folder grid, all made on the provider's own threads.
+class ThumbnailProvider : public QQuickAsyncImageProvider
+{
+public:
+    ThumbnailProvider();
+    // Drops waiting requests, stops running ffmpeg work and waits for it.
+    ~ThumbnailProvider() override;
+
+    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+
+private:
+    QThreadPool pool;
+    CancelFlag stopFlag;
+};
