@@ -24,12 +24,7 @@ namespace {
 // that long ones are made quickly.
 QString clip(double seconds)
 {
-    const QString length = QString::number(seconds);
-    return fixture(QStringLiteral("clip-%1s.mp4").arg(length),
-                   {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("testsrc=size=160x120:rate=10:duration=") + length,
-                    QStringLiteral("-g"), QStringLiteral("10"), QStringLiteral("-pix_fmt"),
-                    QStringLiteral("yuv420p")});
+    return testVideo(seconds, QStringLiteral("160x120"), 10);
 }
 
 // A copy under a new path has a new key, so that nothing this process

@@ -28,13 +28,13 @@ QString fixture(const QString &name, const QStringList &args)
     return path;
 }
 
-QString testVideo(double seconds)
+QString testVideo(double seconds, const QString &size, int rate)
 {
     const QString length = QString::number(seconds);
-    return fixture(QStringLiteral("video-%1s.mp4").arg(length),
+    return fixture(QStringLiteral("video-%1s-%2-%3.mp4").arg(length, size).arg(rate),
                    {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("testsrc=size=320x240:rate=25:duration=") + length,
-                    QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"),
+                    QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(size).arg(rate).arg(length),
+                    QStringLiteral("-g"), QString::number(rate), QStringLiteral("-pix_fmt"),
                     QStringLiteral("yuv420p")});
 }
 

@@ -14,9 +14,9 @@ QString fixture(const QString &name, const QStringList &args);
 // The folder that holds the fixtures of this process.
 QString fixtureFolder();
 
-// A video of the given length in seconds, 320x240 at 25 fps, with a key frame
-// every second.
-QString testVideo(double seconds = 2.0);
+// A video of the given length in seconds, size and frame rate, with a key
+// frame every second.
+QString testVideo(double seconds = 2.0, const QString &size = QStringLiteral("320x240"), int rate = 25);
 
 // The frame that plain "ffmpeg -ss at -i video -frames:v 1 out.png" writes:
 // the reference that exact frames are held against. Null when ffmpeg failed.
