@@ -95,10 +95,7 @@ class TestExif : public QObject
 
     QString write(const QByteArray &bytes)
     {
-        const QString path = m_dir.filePath(QStringLiteral("file%1").arg(++m_files));
-        if (!writeFile(path, bytes))
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return writeIn(m_dir, QStringLiteral("file%1").arg(++m_files), bytes);
     }
 
 private slots:

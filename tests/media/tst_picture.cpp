@@ -28,13 +28,7 @@ class TestPicture : public QObject
 
     QTemporaryDir m_dir;
 
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        if (!writeFile(path, bytes))
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) { return writeIn(m_dir, name, bytes); }
 
     // A 400 x 300 JPEG as an encoder writes it, with an EXIF segment put in
     // front of everything else the way cameras do.

@@ -18,13 +18,7 @@ class TestPictureConcurrency : public QObject
 
     QTemporaryDir m_dir;
 
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        if (!writeFile(path, bytes))
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) { return writeIn(m_dir, name, bytes); }
 
     static QByteArray encoded(const QImage &image, const char *format)
     {
