@@ -86,7 +86,9 @@ int runFrame(const QStringList &args)
                               {QStringLiteral("width"), image.width()},
                               {QStringLiteral("height"), image.height()}});
     } else {
-        printLine(QStringLiteral("Wrote %1 (%2x%3)").arg(out).arg(image.width()).arg(image.height()));
+        // One pass over the pattern: a "%2" in the path must stay as typed.
+        printLine(QStringLiteral("Wrote %1 (%2x%3)")
+                      .arg(out, QString::number(image.width()), QString::number(image.height())));
     }
     return 0;
 }

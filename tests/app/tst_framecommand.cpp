@@ -107,22 +107,26 @@ private slots:
     {
         QTest::addColumn<QStringList>("time");
         QTest::addColumn<QString>("at");
-        QTest::newRow("seconds") << QStringList{"--at", "1.52"} << "1.520";
-        QTest::newRow("mm:ss") << QStringList{"-a", "0:01.36"} << "1.360";
-        QTest::newRow("no time means the start") << QStringList{} << "0.000";
+        QTest::addColumn<QString>("name");
+        QTest::newRow("seconds") << QStringList{"--at", "1.52"} << "1.520" << "still.png";
+        QTest::newRow("mm:ss") << QStringList{"-a", "0:01.36"} << "1.360" << "still.png";
+        QTest::newRow("no time means the start") << QStringList{} << "0.000" << "still.png";
+        // A name that looks like a place holder is still only a name.
+        QTest::newRow("percent in the name") << QStringList{"--at", "1.52"} << "1.520" << "still %2 %3.png";
     }
 
     void writesExactFrame()
     {
         QFETCH(QStringList, time);
         QFETCH(QString, at);
+        QFETCH(QString, name);
         TestHome home;
         Workspace space;
-        const ProcessResult result = space.run(QStringList{"clip.mp4", "-o", "still.png"} + time);
+        const ProcessResult result = space.run(QStringList{"clip.mp4", "-o", name} + time);
         QCOMPARE(QString::fromUtf8(result.err), QString());
         QCOMPARE(result.exitCode, 0);
-        const QString out = space.path(QStringLiteral("still.png"));
-        QCOMPARE(QString::fromUtf8(result.out), QStringLiteral("Wrote %1 (320x240)\n").arg(out));
+        const QString out = space.path(name);
+        QCOMPARE(QString::fromUtf8(result.out), QStringLiteral("Wrote ") + out + QStringLiteral(" (320x240)\n"));
         const QImage reference = referenceFrame(space.path(QStringLiteral("clip.mp4")), at);
         QVERIFY(!reference.isNull());
         QVERIFY(QImage(out, "PNG").convertToFormat(QImage::Format_RGB32)
