@@ -145,13 +145,17 @@ int runInfo(const QStringList &args)
         printError(QStringLiteral("Usage: pelmora info <file> [--json]"));
         return 1;
     }
-    const QFileInfo fileInfo(file);
+    // Qt reads a leading colon as one of the program's own resources; the
+    // user always means a file on disk, so anchor such a name to the current
+    // folder. Messages still show the name as typed.
+    const QString onDisk = file.startsWith(QLatin1Char(':')) ? QStringLiteral("./") + file : file;
+    const QFileInfo fileInfo(onDisk);
     if (!fileInfo.isFile()) {
         printError(QStringLiteral("No such file: ") + file);
         return 1;
     }
-    if (isPictureFile(file))
-        return printPictureInfo(file, json);
+    if (isPictureFile(onDisk))
+        return printPictureInfo(onDisk, json);
 
     const QString absolute = fileInfo.absoluteFilePath();
     const MediaInfo info = probeMedia(absolute, probeTimeoutMs, nullptr);

@@ -153,6 +153,10 @@ private slots:
         QTest::newRow("a missing picture")
             << QStringList{QStringLiteral("info"), QStringLiteral("--json"), QStringLiteral("gone.jpg")}
             << QByteArray("No such file: gone.jpg\n");
+        // A leading colon names one of the program's own resources to Qt,
+        // never a file the user has.
+        QTest::newRow("a built-in resource") << QStringList{QStringLiteral("info"), QStringLiteral(":/skill.md")}
+                                             << QByteArray("No such file: :/skill.md\n");
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("info"), QStringLiteral("--xml"), QStringLiteral("a.mkv")}
             << QByteArray("pelmora: Unknown option 'xml'.\n");
@@ -237,6 +241,39 @@ private slots:
             QCOMPARE(result.out, lines(oddText + QStringList{QStringLiteral("  Resumes   1:08:45.500")}));
         }
         forgetPosition(positionsPath(), file);
+    }
+
+    // A file on disk whose name starts with a colon is still that file, for
+    // the existence test, the kind test and the reading alike.
+    void leadingColonIsAFileOnDisk_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("text");
+        QTest::newRow("media") << QStringLiteral(":odd.mkv")
+                               << QStringList{QStringLiteral(":odd.mkv")} + oddText.mid(1);
+        QTest::newRow("picture") << QStringLiteral(":photo.jpg")
+                                 << QStringList{QStringLiteral(":photo.jpg"), QStringLiteral("  Format    JPEG"),
+                                                QStringLiteral("  Size      64x48, %1 bytes")
+                                                    .arg(jpegBytes(64, 48).size())};
+    }
+
+    void leadingColonIsAFileOnDisk()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, text);
+        FakePath path;
+        fakeProbe(path, oddAnswer);
+        // Qt's own path helpers would misread the name the same way.
+        const QString file = m_dir.path() + QLatin1Char('/') + name;
+        QVERIFY(writeFile(file, name.endsWith(QLatin1String(".jpg")) ? jpegBytes(64, 48) : QByteArray("video")));
+        const ProcessResult result =
+            runPelmora({QStringLiteral("info"), name}, QProcessEnvironment::systemEnvironment(), m_dir.path());
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, lines(text));
+        if (name.endsWith(QLatin1String(".mkv")))
+            QCOMPARE(probeArguments().value(8), file);
+        QFile::remove(file);
     }
 
     void jsonWithoutResume()
