@@ -1,5 +1,6 @@
 #include "framecommand.h"
 
+#include "diskpath.h"
 #include "output.h"
 #include "parseclock.h"
 
@@ -45,7 +46,7 @@ int runFrame(const QStringList &args)
         printError(QStringLiteral("Usage: pelmora frame <file> --at <time> -o <out.png> [--json]"));
         return 1;
     }
-    const QFileInfo info(file);
+    const QFileInfo info(diskPath(file));
     if (!info.isFile()) {
         printError(QStringLiteral("No such file: ") + file);
         return 1;
@@ -60,11 +61,11 @@ int runFrame(const QStringList &args)
         printError(QStringLiteral("Not a time: ") + time);
         return 1;
     }
-    const QString out = QFileInfo(parser.value(output)).absoluteFilePath();
+    const QString out = QFileInfo(diskPath(parser.value(output))).absoluteFilePath();
     // The write replaces whatever is at the output path, so an output that
     // names the video would destroy it; checked before the grab so that
     // nothing runs in vain.
-    if (isSameFile(file, out)) {
+    if (isSameFile(info.absoluteFilePath(), out)) {
         printError(parser.value(output) + QStringLiteral(" is the video itself; choose another output file."));
         return 1;
     }

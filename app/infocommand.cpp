@@ -1,5 +1,6 @@
 #include "infocommand.h"
 
+#include "diskpath.h"
 #include "formatclock.h"
 #include "mediainfo.h"
 #include "mediakind.h"
@@ -145,10 +146,7 @@ int runInfo(const QStringList &args)
         printError(QStringLiteral("Usage: pelmora info <file> [--json]"));
         return 1;
     }
-    // Qt reads a leading colon as one of the program's own resources; the
-    // user always means a file on disk, so anchor such a name to the current
-    // folder. Messages still show the name as typed.
-    const QString onDisk = file.startsWith(QLatin1Char(':')) ? QStringLiteral("./") + file : file;
+    const QString onDisk = diskPath(file);
     const QFileInfo fileInfo(onDisk);
     if (!fileInfo.isFile()) {
         printError(QStringLiteral("No such file: ") + file);

@@ -25,6 +25,7 @@ public:
     Workspace()
     {
         QFile::copy(testVideo(2.0), path(QStringLiteral("clip.mp4")));
+        QFile::copy(testVideo(2.0), path(QStringLiteral(":clip.mp4")));
         QFile::link(QStringLiteral("clip.mp4"), path(QStringLiteral("link.mp4")));
         QDir(m_dir.path()).mkdir(QStringLiteral("folder"));
         QFile shot(path(QStringLiteral("shot.png")));
@@ -33,7 +34,8 @@ public:
     }
 
     QString dir() const { return m_dir.path(); }
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    // Joined by hand: QDir would take a name with a leading colon for a resource.
+    QString path(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
     ProcessResult run(const QStringList &args) const
     {
         return runPelmora(QStringList{QStringLiteral("frame")} + args,
@@ -108,11 +110,16 @@ private slots:
         QTest::addColumn<QStringList>("time");
         QTest::addColumn<QString>("at");
         QTest::addColumn<QString>("name");
-        QTest::newRow("seconds") << QStringList{"--at", "1.52"} << "1.520" << "still.png";
-        QTest::newRow("mm:ss") << QStringList{"-a", "0:01.36"} << "1.360" << "still.png";
-        QTest::newRow("no time means the start") << QStringList{} << "0.000" << "still.png";
+        QTest::addColumn<QString>("input");
+        QTest::newRow("seconds") << QStringList{"--at", "1.52"} << "1.520" << "still.png" << "clip.mp4";
+        QTest::newRow("mm:ss") << QStringList{"-a", "0:01.36"} << "1.360" << "still.png" << "clip.mp4";
+        QTest::newRow("no time means the start") << QStringList{} << "0.000" << "still.png" << "clip.mp4";
         // A name that looks like a place holder is still only a name.
-        QTest::newRow("percent in the name") << QStringList{"--at", "1.52"} << "1.520" << "still %2 %3.png";
+        QTest::newRow("percent in the name") << QStringList{"--at", "1.52"} << "1.520" << "still %2 %3.png"
+                                             << "clip.mp4";
+        // Qt would take a leading colon for a built-in resource; on the
+        // command line it is always a file on disk.
+        QTest::newRow("leading colons") << QStringList{"--at", "1.52"} << "1.520" << ":still.png" << ":clip.mp4";
     }
 
     void writesExactFrame()
@@ -120,9 +127,10 @@ private slots:
         QFETCH(QStringList, time);
         QFETCH(QString, at);
         QFETCH(QString, name);
+        QFETCH(QString, input);
         TestHome home;
         Workspace space;
-        const ProcessResult result = space.run(QStringList{"clip.mp4", "-o", name} + time);
+        const ProcessResult result = space.run(QStringList{input, "-o", name} + time);
         QCOMPARE(QString::fromUtf8(result.err), QString());
         QCOMPARE(result.exitCode, 0);
         const QString out = space.path(name);
