@@ -433,8 +433,8 @@ private slots:
         QVERIFY(timer.elapsed() < 1500);
         QCOMPARE(filesOf(m_store).keys(), QStringList{QStringLiteral("k")});
 
-        // Naming a live process, but older than any write takes: a lock file
-        // in our own name that no one holds open.
+        // A lock file in our own name, so naming a live process, that no one
+        // holds open: only its age can tell that it was left behind.
         QFile::remove(lockPath);
         QByteArray ours;
         {
@@ -443,6 +443,13 @@ private slots:
             ours = readFile(lockPath);
         }
         QVERIFY(writeFile(lockPath, ours));
+        // While younger than the stale time it is respected like any lock.
+        setAge(lockPath, 1);
+        timer.restart();
+        storePosition(m_store, QStringLiteral("k2"), 2);
+        QVERIFY(timer.elapsed() >= 1900);
+        QCOMPARE(filesOf(m_store).keys(), QStringList{QStringLiteral("k")});
+        // Older than that it is taken over.
         setAge(lockPath, 10);
         storePosition(m_store, QStringLiteral("k2"), 2);
         QCOMPARE(filesOf(m_store).size(), 2);
