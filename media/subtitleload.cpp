@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <unistd.h>
+
 namespace subtitles {
 
 namespace {
@@ -16,6 +18,13 @@ namespace {
 constexpr qint64 limitMs = 120000;
 
 } // namespace
+
+void niceChild()
+{
+    // Runs in the forked child before exec: nothing here may allocate or
+    // lock, and a failure to lower the priority is no reason not to convert.
+    [[maybe_unused]] const int niceness = ::nice(10);
+}
 
 QList<Cue> load(const QString &path, int stream, QString *error, const std::atomic<bool> *cancel)
 {
@@ -35,7 +44,7 @@ QList<Cue> load(const QString &path, int stream, QString *error, const std::atom
 
 
     QProcess process;
-    lowerPriority(process);
+    process.setChildProcessModifier(niceChild);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(ffmpeg,
                   {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
