@@ -175,6 +175,33 @@ private slots:
         QVERIFY(QDir(folder).entryList({"*.jpg"}, QDir::Files).isEmpty());
     }
 
+    void unforcedSavesPruneOnceInThirtyTwo()
+    {
+        TestHome home;
+        const QString folder = frames::cacheDir();
+        QVERIFY(QDir().mkpath(folder));
+        const QString victim = folder + "/victim.jpg";
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        // Whatever saves came before, any 64 unforced saves in a row hold
+        // exactly two prunes; an over-full folder shows each one.
+        int prunes = 0;
+        for (int i = 0; i < 64; ++i) {
+            if (!QFileInfo::exists(victim)) {
+                QFile file(victim);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QVERIFY(file.resize(frames::cacheByteLimit + 1));
+                file.close();
+                setTimes(victim, QDateTime::currentDateTime().addDays(-1));
+            }
+            QVERIFY(frames::saveCacheJpeg(image, folder + "/saved.jpg", 80, false));
+            if (!QFileInfo::exists(victim))
+                ++prunes;
+        }
+        QCOMPARE(prunes, 2);
+        QVERIFY(QFileInfo::exists(folder + "/saved.jpg"));
+    }
+
     void fileLockIsSharedWhileHeld()
     {
         const std::shared_ptr<QMutex> first = frames::fileLock("/cache/a.poster.jpg");
@@ -244,6 +271,28 @@ private slots:
         QVERIFY(frames::poster(video, nullptr).isNull());
         QCOMPARE(log.runs().size(), 2);
         QVERIFY(!QFileInfo::exists(frames::cachePathFor(video, frames::posterSuffix)));
+    }
+
+    void failedSaveStillGivesPictures()
+    {
+        TestHome home;
+        const QString video = freshCopy(clip(5), home);
+        // A plain file where the cache folder's parent should be.
+        QFile blocker(home.cacheHome() + "/pelmora");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        FakePath fake;
+        FfmpegLog log(fake);
+        QCOMPARE(frames::poster(video, nullptr).width(), 640);
+        const QImage strip = frames::makeFilmstrip(video, nullptr);
+        QCOMPARE(strip.size(), QSize(3200, 240));
+        QCOMPARE(log.runs().size(), 11);
+        // The strip is kept in memory all the same; with no file behind it a
+        // later process starts over.
+        QCOMPARE(frames::makeFilmstrip(video, nullptr), strip);
+        QCOMPARE(log.runs().size(), 11);
+        QVERIFY(!frames::filmstripSettled(video));
+        QVERIFY(!frames::isFailed(frames::cachePathFor(video, frames::posterSuffix)));
     }
 
     void missingVideo()
