@@ -5,6 +5,7 @@
 #include "cancelflag.h"
 #include "ffmpeg.h"
 #include "probe.h"
+#include "toolprocess.h"
 
 #include <QCache>
 #include <QFileInfo>
@@ -30,21 +31,21 @@ constexpr double longVideoSeconds = 60.0;
 // Finished strips in memory, so that flipping through a tile's frames does
 // not decode the strip file ten times. Never freed: pool threads may still
 // use it while the process exits.
-struct StripCache
+struct FilmstripCache
 {
     QMutex mutex;
     QCache<QString, QImage> images{67108864};
 };
 
-StripCache &stripCache()
+FilmstripCache &filmstripCache()
 {
-    static StripCache *cache = new StripCache;
+    static FilmstripCache *cache = new FilmstripCache;
     return *cache;
 }
 
 bool cachedStrip(const QString &stripPath, QImage *strip)
 {
-    StripCache &cache = stripCache();
+    FilmstripCache &cache = filmstripCache();
     QMutexLocker locker(&cache.mutex);
     if (const QImage *hit = cache.images.object(stripPath)) {
         *strip = *hit;
@@ -55,7 +56,7 @@ bool cachedStrip(const QString &stripPath, QImage *strip)
 
 void keepStrip(const QString &stripPath, const QImage &strip)
 {
-    StripCache &cache = stripCache();
+    FilmstripCache &cache = filmstripCache();
     QMutexLocker locker(&cache.mutex);
     cache.images.insert(stripPath, new QImage(strip), strip.sizeInBytes());
 }
@@ -75,7 +76,7 @@ QImage pngFrame(const QStringList &args, const std::atomic<bool> *cancel)
 
 QStringList frameArgs(const QString &seek, const QString &videoPath, const QString &scale)
 {
-    return {QStringLiteral("-ss"), seek, QStringLiteral("-i"), videoPath,
+    return {QStringLiteral("-ss"), seek, QStringLiteral("-i"), localFileArgument(videoPath),
             QStringLiteral("-map"), QStringLiteral("0:V:0"), QStringLiteral("-frames:v"),
             QStringLiteral("1"), QStringLiteral("-vf"), scale, QStringLiteral("-f"),
             QStringLiteral("image2pipe"), QStringLiteral("-c:v"), QStringLiteral("png"),

@@ -2,6 +2,7 @@
 
 #include "ffmpeg.h"
 #include "previewcache.h"
+#include "toolprocess.h"
 
 #include <QCoreApplication>
 #include <QEventLoopLocker>
@@ -44,7 +45,7 @@ QImage takeTile(const QString &videoPath, const PreviewLayout &layout, const QSt
     // seek lands on the key frame at or after the slice's middle.
     const QStringList args{QStringLiteral("-skip_frame"), QStringLiteral("nokey"),
                            QStringLiteral("-ss"), QString::number(seconds, 'f', 3),
-                           QStringLiteral("-i"), videoPath,
+                           QStringLiteral("-i"), localFileArgument(videoPath),
                            QStringLiteral("-map"), QStringLiteral("0:V:0"),
                            QStringLiteral("-frames:v"), QStringLiteral("1"),
                            QStringLiteral("-vf"), scale,

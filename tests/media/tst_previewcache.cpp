@@ -232,6 +232,23 @@ private slots:
         QCOMPARE(log.runs().size(), 2);
     }
 
+    void relativePathReachesFfmpegAsAFile()
+    {
+        // ffmpeg would read "name:rest" as a protocol; a relative name must
+        // reach it anchored to the current folder.
+        TestHome home;
+        const QString video = freshCopy(clip(2), home);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(home.path()));
+        FakePath fake;
+        FfmpegLog log(fake);
+        const QImage poster = frames::poster(QFileInfo(video).fileName(), nullptr);
+        QVERIFY(QDir::setCurrent(previous));
+        QVERIFY(!poster.isNull());
+        QVERIFY2(log.runs().first().contains(QStringLiteral(" -i ") + video + QLatin1Char(' ')),
+                 qPrintable(log.runs().first()));
+    }
+
     void posterMadeOnceForTwoThreads()
     {
         TestHome home;
