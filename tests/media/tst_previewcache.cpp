@@ -27,16 +27,6 @@ QString clip(double seconds)
     return testVideo(seconds, QStringLiteral("160x120"), 10);
 }
 
-// A copy under a new path has a new key, so that nothing this process
-// remembers about the fixture (failures, strips in memory) applies to it.
-QString freshCopy(const QString &source, const TestHome &home)
-{
-    static int copies = 0;
-    const QString target = home.path() + QStringLiteral("/copy%1-").arg(++copies)
-                           + QFileInfo(source).fileName();
-    return QFile::copy(source, target) ? target : QString();
-}
-
 void setTimes(const QString &path, const QDateTime &time)
 {
     utimbuf times{};
@@ -216,7 +206,7 @@ private slots:
     void posterOfShortVideoFromStart()
     {
         TestHome home;
-        const QString video = freshCopy(clip(2), home);
+        const QString video = freshCopy(clip(2), home.path());
         FakePath fake;
         FfmpegLog log(fake);
         const QImage poster = frames::poster(video, nullptr);
@@ -237,7 +227,7 @@ private slots:
         // ffmpeg would read "name:rest" as a protocol; a relative name must
         // reach it anchored to the current folder.
         TestHome home;
-        const QString video = freshCopy(clip(2), home);
+        const QString video = freshCopy(clip(2), home.path());
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(home.path()));
         FakePath fake;
@@ -252,7 +242,7 @@ private slots:
     void posterMadeOnceForTwoThreads()
     {
         TestHome home;
-        const QString video = freshCopy(clip(5), home);
+        const QString video = freshCopy(clip(5), home.path());
         FakePath fake;
         FfmpegLog log(fake);
         QFuture<QImage> first = QtConcurrent::run([&] { return frames::poster(video, nullptr); });
@@ -265,7 +255,7 @@ private slots:
     void unreadablePosterFileIsMadeAgain()
     {
         TestHome home;
-        const QString video = freshCopy(clip(5), home);
+        const QString video = freshCopy(clip(5), home.path());
         const QString path = frames::cachePathFor(video, frames::posterSuffix);
         QVERIFY(QDir().mkpath(frames::cacheDir()));
         QFile broken(path);
@@ -279,7 +269,7 @@ private slots:
     void failedPosterIsNotTriedAgain()
     {
         TestHome home;
-        const QString video = freshCopy(clip(5), home);
+        const QString video = freshCopy(clip(5), home.path());
         FakePath fake;
         FfmpegLog log(fake, "exit 1");
         QVERIFY(frames::poster(video, nullptr).isNull());
@@ -293,7 +283,7 @@ private slots:
     void failedSaveStillGivesPictures()
     {
         TestHome home;
-        const QString video = freshCopy(clip(5), home);
+        const QString video = freshCopy(clip(5), home.path());
         // A plain file where the cache folder's parent should be.
         QFile blocker(home.cacheHome() + "/pelmora");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -349,7 +339,7 @@ private slots:
         QFETCH(bool, keyFramesOnly);
         QFETCH(QStringList, times);
         TestHome home;
-        const QString video = freshCopy(clip(seconds), home);
+        const QString video = freshCopy(clip(seconds), home.path());
         FakePath fake;
         FfmpegLog log(fake);
         QVERIFY(!frames::filmstripSettled(video));
@@ -374,7 +364,7 @@ private slots:
     void stripFillsGapsFromNeighbours()
     {
         TestHome home;
-        const QString video = freshCopy(clip(100), home);
+        const QString video = freshCopy(clip(100), home.path());
         FakePath fake;
         FfmpegLog log(fake, "case \" $* \" in\n"
                             "*\" -ss 5.000 \"*|*\" -ss 15.000 \"*|*\" -ss 55.000 \"*) exit 1;;\n"
@@ -393,7 +383,7 @@ private slots:
     void stripWithoutFramesFails()
     {
         TestHome home;
-        const QString video = freshCopy(clip(5), home);
+        const QString video = freshCopy(clip(5), home.path());
         FakePath fake;
         FfmpegLog log(fake, "exit 1");
         QVERIFY(frames::makeFilmstrip(video, nullptr).isNull());
@@ -414,7 +404,7 @@ private slots:
     {
         QFETCH(bool, strip);
         TestHome home;
-        const QString video = freshCopy(clip(5), home);
+        const QString video = freshCopy(clip(5), home.path());
         const QString path = frames::cachePathFor(video, strip ? frames::stripSuffix : frames::posterSuffix);
         CancelFlag flag = makeCancelFlag();
         {

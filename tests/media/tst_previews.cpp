@@ -19,14 +19,6 @@
 
 namespace {
 
-QString freshCopy(const QString &source, const TestHome &home)
-{
-    static int copies = 0;
-    const QString target = home.path() + QStringLiteral("/copy%1-").arg(++copies)
-                           + QFileInfo(source).fileName();
-    return QFile::copy(source, target) ? target : QString();
-}
-
 // Lets every atlas job end without running the event loop, so that a call
 // the job posted is still waiting afterwards.
 void waitForJobs()
@@ -88,7 +80,7 @@ private slots:
     void buildsAtlas()
     {
         TestHome home;
-        const QString video = freshCopy(testVideo(10), home);
+        const QString video = freshCopy(testVideo(10), home.path());
         FakePath fake;
         FfmpegLog log(fake);
         frames::Previews previews;
@@ -125,7 +117,7 @@ private slots:
     void cachedAtlasAnnouncedDuringStart()
     {
         TestHome home;
-        const QString video = freshCopy(testVideo(10), home);
+        const QString video = freshCopy(testVideo(10), home.path());
         const QString path = frames::atlasPathFor(video);
         QVERIFY(QDir().mkpath(frames::cacheDir()));
         QFile file(path);
@@ -164,7 +156,7 @@ private slots:
     void noFirstTilesNoAtlas()
     {
         TestHome home;
-        const QString video = freshCopy(testVideo(10), home);
+        const QString video = freshCopy(testVideo(10), home.path());
         FakePath fake;
         FfmpegLog log(fake, "exit 1");
         frames::Previews previews;
@@ -180,8 +172,8 @@ private slots:
     void secondStartSilencesFirst()
     {
         TestHome home;
-        const QString first = freshCopy(testVideo(10), home);
-        const QString second = freshCopy(testVideo(10), home);
+        const QString first = freshCopy(testVideo(10), home.path());
+        const QString second = freshCopy(testVideo(10), home.path());
         frames::Previews previews;
         QSignalSpy ready(&previews, &frames::Previews::ready);
         previews.start(first, 10.0, QSize(320, 240));
@@ -197,7 +189,7 @@ private slots:
     void finishedJobOfOldGenerationIsDropped()
     {
         TestHome home;
-        const QString video = freshCopy(testVideo(10), home);
+        const QString video = freshCopy(testVideo(10), home.path());
         frames::Previews previews;
         QSignalSpy ready(&previews, &frames::Previews::ready);
         previews.start(video, 10.0, QSize(320, 240));
@@ -213,7 +205,7 @@ private slots:
     void destroyedMidJobIsNeverCalledBack()
     {
         TestHome home;
-        const QString video = freshCopy(testVideo(10), home);
+        const QString video = freshCopy(testVideo(10), home.path());
         FakePath fake;
         FfmpegLog log(fake);
         int announced = 0;
@@ -230,7 +222,7 @@ private slots:
     void destroyedAfterJobPostedIsNeverCalledBack()
     {
         TestHome home;
-        const QString video = freshCopy(testVideo(10), home);
+        const QString video = freshCopy(testVideo(10), home.path());
         int announced = 0;
         auto *previews = new frames::Previews;
         connect(previews, &frames::Previews::ready, this, [&] { ++announced; });

@@ -1,6 +1,7 @@
 #include "exifwriter.h"
 #include "fakepath.h"
 #include "ffmpeglog.h"
+#include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "previewcache.h"
@@ -39,20 +40,6 @@ QByteArray jpegBytes(QSize size, Qt::GlobalColor color)
     return bytes;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QString freshCopy(const QString &source, const TestHome &home)
-{
-    static int copies = 0;
-    const QString target = home.path() + QStringLiteral("/copy%1-").arg(++copies)
-                           + QFileInfo(source).fileName();
-    return QFile::copy(source, target) ? target : QString();
-}
-
 QImage imageOf(QQuickImageResponse *response)
 {
     std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
@@ -70,7 +57,7 @@ public:
     PoolGate(ThumbnailProvider &provider, const TestHome &home,
              std::vector<std::unique_ptr<QQuickImageResponse>> &responses)
     {
-        const QString video = freshCopy(testVideo(2), home);
+        const QString video = freshCopy(testVideo(2), home.path());
         // A cached poster and strip: once let through, the requests neither
         // run ffmpeg nor start strips.
         QDir().mkpath(frames::cacheDir());
@@ -187,7 +174,7 @@ private slots:
     void stripFrames()
     {
         TestHome home;
-        const QString video = freshCopy(testVideo(5), home);
+        const QString video = freshCopy(testVideo(5), home.path());
         FakePath fake;
         FfmpegLog log(fake);
         QVERIFY(thumbnailImage({video, 10}, QSize(), makeCancelFlag()).isNull());
@@ -229,7 +216,7 @@ private slots:
     void posterStartsStripInBackground()
     {
         TestHome home;
-        const QString video = freshCopy(testVideo(5), home);
+        const QString video = freshCopy(testVideo(5), home.path());
         std::unique_ptr<QQuickImageResponse> response;
         auto provider = std::make_unique<ThumbnailProvider>();
         response.reset(provider->requestImageResponse(idFor(video), QSize(320, 240)));
@@ -243,7 +230,7 @@ private slots:
     void destroyedWhileFfmpegRuns()
     {
         TestHome home;
-        const QString video = freshCopy(testVideo(5), home);
+        const QString video = freshCopy(testVideo(5), home.path());
         FakePath fake;
         FfmpegLog log(fake, "exec sleep 30");
         std::vector<std::unique_ptr<QQuickImageResponse>> responses;

@@ -1,9 +1,12 @@
 #include "fixtures.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtDebug>
+
+#include <atomic>
 
 QString fixtureFolder()
 {
@@ -52,4 +55,11 @@ QImage referenceFrame(const QString &video, const QString &at)
         return QImage();
     }
     return QImage(out);
+}
+
+QString freshCopy(const QString &source, const QString &folder)
+{
+    static std::atomic<int> copies = 0;
+    const QString target = folder + QStringLiteral("/copy%1-").arg(++copies) + QFileInfo(source).fileName();
+    return QFile::copy(source, target) ? target : QString();
 }

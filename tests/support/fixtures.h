@@ -21,3 +21,8 @@ QString testVideo(double seconds = 2.0, const QString &size = QStringLiteral("32
 // The frame that plain "ffmpeg -ss at -i video -frames:v 1 out.png" writes:
 // the reference that exact frames are held against. Null when ffmpeg failed.
 QImage referenceFrame(const QString &video, const QString &at);
+
+// A copy of a fixture under a new name in folder. A new path has a new file
+// key, so that nothing the process remembers about the fixture (failures,
+// strips in memory, cache files) applies to the copy. Empty on failure.
+QString freshCopy(const QString &source, const QString &folder);
