@@ -1,0 +1,6 @@
+#include "backend.h"
+
+bool Backend::reshapeWindow(QSize)
+{
+    return false;
+}
