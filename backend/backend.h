@@ -284,6 +284,8 @@ private:
     void onSeekableChanged(bool seekable);
     void onHasVideoChanged(bool hasVideo);
     void onPlayerError();
+    // The error kind a QMediaPlayer::Error stands for.
+    static int playerErrorKind(int error);
     void onPreviewInputChanged();
     void startPreviews();
     void onPreviewsReady(const QString &atlasPath, const frames::PreviewLayout &layout);

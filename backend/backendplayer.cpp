@@ -265,16 +265,20 @@ void Backend::onPlayerError()
     if (error == QMediaPlayer::NoError)
         return;
     qWarning("pelmora: %s", qPrintable(m_player->errorString()));
+    setErrorKind(playerErrorKind(error));
+}
+
+int Backend::playerErrorKind(int error)
+{
     switch (error) {
+    case QMediaPlayer::NoError:
+        return NoError;
     case QMediaPlayer::FormatError:
-        setErrorKind(FormatUnsupported);
-        break;
+        return FormatUnsupported;
     case QMediaPlayer::AccessDeniedError:
-        setErrorKind(AccessDenied);
-        break;
+        return AccessDenied;
     default:
-        setErrorKind(NotPlayable);
-        break;
+        return NotPlayable;
     }
 }
 

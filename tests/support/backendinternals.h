@@ -18,6 +18,16 @@ struct BackendInternals
     static void updateInfo(Backend &b) { b.updateInfo(); }
     static void applyVolume(Backend &b) { b.applyVolume(); }
     static void reapplyBoostOnPlay(Backend &b) { b.reapplyBoostOnPlay(); }
+    static void ensurePlayer(Backend &b) { b.ensurePlayer(); }
+    static void onMediaStatusChanged(Backend &b) { b.onMediaStatusChanged(); }
+    static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
+    static int playerErrorKind(int error) { return Backend::playerErrorKind(error); }
+    // As if the current medium's probe had just come back.
+    static void applyMediaInfo(Backend &b, const MediaInfo &info,
+                               const QList<subtitles::SubtitleFile> &files = {})
+    {
+        b.applyMediaInfo(info, files, b.m_mediaGeneration);
+    }
 
     static FilePicker *picker(Backend &b) { return b.m_picker; }
     static QString &statePath(Backend &b) { return b.m_statePath; }
@@ -27,6 +37,8 @@ struct BackendInternals
     static QVideoSink *&videoSink(Backend &b) { return b.m_videoSink; }
     static QVideoFrame &lastFrame(Backend &b) { return b.m_lastFrame; }
     static QSize &lastFrameSize(Backend &b) { return b.m_lastFrameSize; }
+    static bool &framesAccepted(Backend &b) { return b.m_framesAccepted; }
+    static QVideoSink *&qmlSink(Backend &b) { return b.m_qmlSink; }
     static QStringList &playlist(Backend &b) { return b.m_playlist; }
     static int &playlistIndex(Backend &b) { return b.m_playlistIndex; }
     static QUrl &source(Backend &b) { return b.m_source; }
