@@ -1,6 +1,9 @@
 #include "backend.h"
+#include "reshape.h"
 
-bool Backend::reshapeWindow(QSize)
+#include <QGuiApplication>
+
+bool Backend::reshapeWindow(QSize size)
 {
-    return false;
+    return requestReshape(QGuiApplication::platformName(), QProcessEnvironment::systemEnvironment(), size);
 }
