@@ -20,6 +20,7 @@ struct BackendInternals
     static void reapplyBoostOnPlay(Backend &b) { b.reapplyBoostOnPlay(); }
     static void ensurePlayer(Backend &b) { b.ensurePlayer(); }
     static void onMediaStatusChanged(Backend &b) { b.onMediaStatusChanged(); }
+    static void onFirstReady(Backend &b) { b.onFirstReady(); }
     static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
     static int playerErrorKind(int error) { return Backend::playerErrorKind(error); }
     // As if the current medium's probe had just come back.
