@@ -54,6 +54,7 @@ private slots:
     void previewsAfterTheDelay();
     void pausedFolderItemPreviewsOnlyOncePlayed();
     void lateFramesNeverBecomeTheNextItemsFrame();
+    void turnedVideoIsShownTurnedOnce();
 
 private:
     Backend &makeBackend(bool previews = false);
@@ -269,6 +270,24 @@ void PlaybackTest::lateFramesNeverBecomeTheNextItemsFrame()
         }();
         QVERIFY(!frame.isValid() || frame.size() == QSize(96, 64));
     }
+}
+
+void PlaybackTest::turnedVideoIsShownTurnedOnce()
+{
+    const QString upright = testVideo(3.0, QStringLiteral("64x48"), 10);
+    // The turn is only written when the stream is copied.
+    const QString turned = fixture(QStringLiteral("turned.mp4"),
+                                   {"-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    QVERIFY(!turned.isEmpty());
+    Backend &b = makeBackend();
+    QList<QSize> sizes;
+    connect(&b, &Backend::videoSizeChanged, &b, [&] { sizes << b.videoSize(); });
+    b.open({turned});
+    waitReady(b);
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && b.position() > 500, playerWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(b.videoSize(), QSize(48, 64));
+    QVERIFY2(!sizes.contains(QSize(64, 48)), qPrintable(QString::number(sizes.size())));
 }
 
 PELMORA_GUI_TEST_MAIN(PlaybackTest)

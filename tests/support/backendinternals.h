@@ -2,6 +2,8 @@
 
 #include "backend.h"
 
+#include <QMutexLocker>
+
 // The Backend's private state for tests that set up a situation no public
 // call can reach yet, or check what only shows inside. Every accessor hands
 // out the member itself, so a test can both read and change it:
@@ -21,6 +23,12 @@ struct BackendInternals
     static void ensurePlayer(Backend &b) { b.ensurePlayer(); }
     static void onMediaStatusChanged(Backend &b) { b.onMediaStatusChanged(); }
     static void onFirstReady(Backend &b) { b.onFirstReady(); }
+    static void onPlayerSourceChanged(Backend &b) { b.onPlayerSourceChanged(); }
+    static QVideoFrame lastFrameCopy(Backend &b)
+    {
+        const QMutexLocker lock(&b.m_frameMutex);
+        return b.m_lastFrame;
+    }
     static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
     static int playerErrorKind(int error) { return Backend::playerErrorKind(error); }
     // As if the current medium's probe had just come back.

@@ -1,0 +1,124 @@
+#include "backend.h"
+#include "backendinternals.h"
+#include "fakefilepicker.h"
+#include "fixtures.h"
+#include "guitestmain.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVideoFrameFormat>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using I = BackendInternals;
+
+namespace {
+
+constexpr int playerWaitMs = 60000;
+
+} // namespace
+
+// The frame path under ThreadSanitizer: frames arrive on another thread
+// while the GUI thread changes the medium, swaps the output, reads the last
+// frame and finally destroys the Backend.
+class FrameThreadsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void framesWhileTheMediumAndOutputChange();
+    void destroyedWhilePlaying();
+
+private:
+    Backend::Options options(QTemporaryDir &dir);
+
+    FakeFilePicker m_picker;
+};
+
+void FrameThreadsTest::initTestCase()
+{
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+}
+
+Backend::Options FrameThreadsTest::options(QTemporaryDir &dir)
+{
+    Backend::Options options;
+    options.statePath = dir.filePath(QStringLiteral("positions.json"));
+    options.picker = &m_picker;
+    options.previews = false;
+    return options;
+}
+
+void FrameThreadsTest::framesWhileTheMediumAndOutputChange()
+{
+    QTemporaryDir dir;
+    auto backend = std::make_unique<Backend>(options(dir));
+    Backend &b = *backend;
+    I::ensurePlayer(b);
+    QVideoSink *own = I::videoSink(b);
+
+    std::atomic<bool> done = false;
+    std::atomic<int> delivered = 0;
+    // Stands in for the decoder: sizes change now and then, so size changes
+    // are posted too.
+    std::thread decoder([&] {
+        for (int i = 0; !done; ++i) {
+            const QSize size = (i / 50) % 2 ? QSize(64, 48) : QSize(48, 64);
+            QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRA8888));
+            frame.setStartTime(i * 40000);
+            frame.setEndTime(i * 40000 + 40000);
+            frame.setRotationAngle(i % 3 ? QVideoFrame::Rotation0 : QVideoFrame::Rotation90);
+            own->setVideoFrame(frame);
+            ++delivered;
+        }
+    });
+
+    std::unique_ptr<QVideoSink> output;
+    for (int round = 0; round < 200; ++round) {
+        if (round % 3 == 0) {
+            I::resetMedia(b);
+            I::onPlayerSourceChanged(b);
+        }
+        auto next = round % 4 ? std::make_unique<QVideoSink>() : nullptr;
+        b.setVideoSink(next.get());
+        output = std::move(next);  // the old output goes only once replaced
+        (void)I::lastFrameCopy(b);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(delivered > 100);
+    done = true;
+    decoder.join();
+    b.setVideoSink(nullptr);
+    output.reset();
+    backend.reset();
+    QCoreApplication::processEvents();  // size changes posted to the gone Backend
+}
+
+void FrameThreadsTest::destroyedWhilePlaying()
+{
+    QTemporaryDir dir;
+    const QString first = testVideo(4.0, QStringLiteral("160x120"), 25);
+    const QString second = testVideo(4.0, QStringLiteral("96x64"), 25);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    auto backend = std::make_unique<Backend>(options(dir));
+    Backend &b = *backend;
+    QVideoSink output;
+    b.setVideoSink(&output);
+    b.open({first, second});
+    QTRY_VERIFY_WITH_TIMEOUT(output.videoFrame().isValid(), playerWaitMs);
+    QVERIFY(b.next());
+    QVideoSink other;
+    b.setVideoSink(&other);
+    QTRY_VERIFY_WITH_TIMEOUT(b.videoSize() == QSize(96, 64), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(b.playing(), playerWaitMs);
+    // Destroyed while frames still come.
+    backend.reset();
+    QCoreApplication::processEvents();
+}
+
+PELMORA_GUI_TEST_MAIN(FrameThreadsTest)
+#include "tst_framethreads.moc"
