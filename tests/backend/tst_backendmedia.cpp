@@ -1,14 +1,13 @@
 #include "backend.h"
 #include "backendinternals.h"
-#include "fakefilepicker.h"
 #include "fakepath.h"
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "playerbackend.h"
 
 #include <QMediaPlayer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -17,8 +16,6 @@
 using I = BackendInternals;
 
 namespace {
-
-constexpr int playerWaitMs = 30000;
 
 bool processAlive(qint64 pid)
 {
@@ -82,45 +79,29 @@ private slots:
     void missingProbeNoticeOncePerMedium();
 
 private:
-    Backend &makeBackend();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeFilePicker m_picker;
-    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<PlayerBackend> m_env;
 };
 
 void BackendMediaTest::initTestCase()
 {
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
 }
 
 void BackendMediaTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_env = std::make_unique<PlayerBackend>();
 }
 
 void BackendMediaTest::cleanup()
 {
-    m_backend.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    m_dir.reset();
-}
-
-Backend &BackendMediaTest::makeBackend()
-{
-    Backend::Options options;
-    options.statePath = m_dir->filePath(QStringLiteral("positions.json"));
-    options.picker = &m_picker;
-    options.previews = false;
-    m_backend = std::make_unique<Backend>(options);
-    return *m_backend;
+    m_env.reset();
 }
 
 void BackendMediaTest::chaptersInMilliseconds()
 {
     const QString clip = chaptersClip();
     QVERIFY(!clip.isEmpty());
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     b.open({clip});
     QTRY_COMPARE_WITH_TIMEOUT(b.chapters().size(), 2, playerWaitMs);
     const QVariantMap second = b.chapters().at(1).toMap();
@@ -153,7 +134,7 @@ void BackendMediaTest::titleAndArtist()
     QFETCH(QString, artist);
     const QString path = song(name, tags);
     QVERIFY(!path.isEmpty());
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     b.open({path});
     QTRY_VERIFY_WITH_TIMEOUT(I::probed(b) && I::loaded(b), playerWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(b.title(), title, playerWaitMs);
@@ -177,7 +158,7 @@ void BackendMediaTest::coverArt()
         song(QStringLiteral("cover-%1x%2.mp3").arg(cover.width()).arg(cover.height()),
              {"title=Covered"}, cover);
     QVERIFY(!path.isEmpty());
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     b.open({path});
     const QString prefix = QStringLiteral("data:image/jpeg;base64,");
     QTRY_VERIFY_WITH_TIMEOUT(b.coverArt().startsWith(prefix), playerWaitMs);
@@ -190,8 +171,8 @@ void BackendMediaTest::probeTitleWhenThePlayerHasNone()
 {
     FakePath fake;
     fake.addScript(QStringLiteral("ffprobe"), namingProbe);
-    const QString clip = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_dir->path());
-    Backend &b = makeBackend();
+    const QString clip = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
     b.open({clip});
     QTRY_VERIFY_WITH_TIMEOUT(I::probed(b) && I::loaded(b), playerWaitMs);
     QCOMPARE(b.title(), QFileInfo(clip).fileName() + QStringLiteral(" probed"));
@@ -201,9 +182,9 @@ void BackendMediaTest::staleProbeIsDroppedAfterNext()
 {
     FakePath fake;
     fake.addScript(QStringLiteral("ffprobe"), namingProbe);
-    const QString first = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_dir->path());
-    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_dir->path());
-    Backend &b = makeBackend();
+    const QString first = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
     b.open({first, second});
     QThreadPool::globalInstance()->waitForDone();  // the first probe is posted...
     QVERIFY(b.next());                              // ...but the user moved on
@@ -216,12 +197,12 @@ void BackendMediaTest::staleProbeIsDroppedAfterNext()
 void BackendMediaTest::staleProbeIsKilled()
 {
     FakePath fake;
-    const QString pids = m_dir->filePath(QStringLiteral("pids"));
+    const QString pids = m_env->dir.filePath(QStringLiteral("pids"));
     fake.addScript(QStringLiteral("ffprobe"),
                    "echo $$ >> '" + QFile::encodeName(pids) + "'\nexec sleep 60\n");
-    const QString first = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_dir->path());
-    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_dir->path());
-    Backend &b = makeBackend();
+    const QString first = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
     b.open({first, second});
     QTRY_VERIFY_WITH_TIMEOUT(!readFile(pids).trimmed().isEmpty(), playerWaitMs);
     const qint64 pid = readFile(pids).trimmed().toLongLong();
@@ -239,9 +220,9 @@ void BackendMediaTest::missingProbeNoticeOncePerMedium()
 {
     FakePath fake;
     fake.hide(QStringLiteral("ffprobe"));
-    const QString first = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_dir->path());
-    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_dir->path());
-    Backend &b = makeBackend();
+    const QString first = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
     QSignalSpy notices(&b, &Backend::notice);
     b.open({first, second});
     QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, playerWaitMs);

@@ -1,11 +1,10 @@
 #include "backend.h"
 #include "backendinternals.h"
-#include "fakefilepicker.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "playerbackend.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QVideoFrameFormat>
 #include <QtTest>
 
@@ -15,12 +14,6 @@
 
 using I = BackendInternals;
 
-namespace {
-
-constexpr int playerWaitMs = 60000;
-
-} // namespace
-
 // The frame path under ThreadSanitizer: frames arrive on another thread
 // while the GUI thread changes the medium, swaps the output, reads the last
 // frame and finally destroys the Backend.
@@ -29,35 +22,14 @@ class FrameThreadsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void framesWhileTheMediumAndOutputChange();
     void destroyedWhilePlaying();
-
-private:
-    Backend::Options options(QTemporaryDir &dir);
-
-    FakeFilePicker m_picker;
 };
-
-void FrameThreadsTest::initTestCase()
-{
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
-}
-
-Backend::Options FrameThreadsTest::options(QTemporaryDir &dir)
-{
-    Backend::Options options;
-    options.statePath = dir.filePath(QStringLiteral("positions.json"));
-    options.picker = &m_picker;
-    options.previews = false;
-    return options;
-}
 
 void FrameThreadsTest::framesWhileTheMediumAndOutputChange()
 {
-    QTemporaryDir dir;
-    auto backend = std::make_unique<Backend>(options(dir));
-    Backend &b = *backend;
+    PlayerBackend env;
+    Backend &b = env.make();
     I::ensurePlayer(b);
     QVideoSink *own = I::videoSink(b);
 
@@ -94,18 +66,17 @@ void FrameThreadsTest::framesWhileTheMediumAndOutputChange()
     decoder.join();
     b.setVideoSink(nullptr);
     output.reset();
-    backend.reset();
+    env.backend.reset();
     QCoreApplication::processEvents();  // size changes posted to the gone Backend
 }
 
 void FrameThreadsTest::destroyedWhilePlaying()
 {
-    QTemporaryDir dir;
+    PlayerBackend env;
     const QString first = testVideo(4.0, QStringLiteral("160x120"), 25);
     const QString second = testVideo(4.0, QStringLiteral("96x64"), 25);
     QVERIFY(!first.isEmpty() && !second.isEmpty());
-    auto backend = std::make_unique<Backend>(options(dir));
-    Backend &b = *backend;
+    Backend &b = env.make();
     QVideoSink output;
     b.setVideoSink(&output);
     b.open({first, second});
@@ -116,7 +87,7 @@ void FrameThreadsTest::destroyedWhilePlaying()
     QTRY_VERIFY_WITH_TIMEOUT(b.videoSize() == QSize(96, 64), playerWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(b.playing(), playerWaitMs);
     // Destroyed while frames still come.
-    backend.reset();
+    env.backend.reset();
     QCoreApplication::processEvents();
 }
 

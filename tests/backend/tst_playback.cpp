@@ -1,15 +1,14 @@
 #include "backend.h"
 #include "backendinternals.h"
-#include "fakefilepicker.h"
 #include "fakepath.h"
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "playerbackend.h"
 #include "store.h"
 
 #include <QMediaPlayer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -20,8 +19,6 @@ namespace {
 
 // GStreamer opens a file in a second or two here, much longer under the
 // sanitizers.
-constexpr int playerWaitMs = 30000;
-
 // 301 s, the shortest length whose positions are remembered, at one frame a
 // second so that it is small and quick to make.
 QString longClip()
@@ -57,43 +54,24 @@ private slots:
     void turnedVideoIsShownTurnedOnce();
 
 private:
-    Backend &makeBackend(bool previews = false);
     void waitReady(Backend &b);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_state;
-    FakeFilePicker m_picker;
-    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<PlayerBackend> m_env;
 };
 
 void PlaybackTest::initTestCase()
 {
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QVERIFY(!longClip().isEmpty());
 }
 
 void PlaybackTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_state = m_dir->filePath(QStringLiteral("positions.json"));
+    m_env = std::make_unique<PlayerBackend>();
 }
 
 void PlaybackTest::cleanup()
 {
-    m_backend.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    m_dir.reset();
-}
-
-Backend &PlaybackTest::makeBackend(bool previews)
-{
-    Backend::Options options;
-    options.statePath = m_state;
-    options.picker = &m_picker;
-    options.previews = previews;
-    options.previewDelay = 200;
-    m_backend = std::make_unique<Backend>(options);
-    return *m_backend;
+    m_env.reset();
 }
 
 void PlaybackTest::waitReady(Backend &b)
@@ -113,9 +91,9 @@ void PlaybackTest::resumes()
 {
     QFETCH(qint64, stored);
     QFETCH(qint64, seekedTo);
-    const QString clip = freshCopy(longClip(), m_dir->path());
-    rememberPosition(m_state, clip, stored, 301000);
-    Backend &b = makeBackend();
+    const QString clip = freshCopy(longClip(), m_env->dir.path());
+    rememberPosition(m_env->statePath(), clip, stored, 301000);
+    Backend &b = m_env->make();
     QSignalSpy seeks(&b, &Backend::seeked);
     b.open({clip});
     QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, playerWaitMs);
@@ -134,7 +112,7 @@ void PlaybackTest::resumes()
 void PlaybackTest::noResumeWithoutSeeking()
 {
     // A player without a source is never seekable.
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     I::ensurePlayer(b);
     I::resumePosition(b) = 65000;
     QSignalSpy seeks(&b, &Backend::seeked);
@@ -146,9 +124,9 @@ void PlaybackTest::noResumeWithoutSeeking()
 
 void PlaybackTest::endOfMediaAndBack()
 {
-    const QString clip = freshCopy(longClip(), m_dir->path());
-    rememberPosition(m_state, clip, 100000, 301000);
-    Backend &b = makeBackend();
+    const QString clip = freshCopy(longClip(), m_env->dir.path());
+    rememberPosition(m_env->statePath(), clip, 100000, 301000);
+    Backend &b = m_env->make();
     b.open({clip});
     waitReady(b);
     QSignalSpy status(&b, &Backend::statusChanged);
@@ -157,7 +135,7 @@ void PlaybackTest::endOfMediaAndBack()
     QCOMPARE(b.position(), b.duration());
     QVERIFY(b.duration() >= 300000);
     // An ended medium is stored at its end, which the store forgets.
-    QTRY_COMPARE_WITH_TIMEOUT(loadPosition(m_state, clip), qint64(-1), playerWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(loadPosition(m_env->statePath(), clip), qint64(-1), playerWaitMs);
 
     b.seekBy(-10000);
     QVERIFY(!b.ended());
@@ -175,7 +153,7 @@ void PlaybackTest::endOfMediaAndBack()
 void PlaybackTest::loopingLoops()
 {
     const QString clip = testVideo(1.0, QStringLiteral("64x48"), 25);
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     b.toggleLoop();
     b.open({clip});
     waitReady(b);
@@ -193,8 +171,8 @@ void PlaybackTest::loopingLoops()
 
 void PlaybackTest::unplayableFileReportsAnError()
 {
-    const QString garbage = writeIn(*m_dir, QStringLiteral("x.mkv"), QByteArray(4096, 'g'));
-    Backend &b = makeBackend();
+    const QString garbage = writeIn(m_env->dir, QStringLiteral("x.mkv"), QByteArray(4096, 'g'));
+    Backend &b = m_env->make();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^pelmora: .+")));
     QSignalSpy errors(&b, &Backend::errorChanged);
     b.open({garbage});
@@ -219,8 +197,8 @@ void PlaybackTest::previewsAfterTheDelay()
     QFETCH(bool, expected);
     const QString clip =
         song ? fixture(QStringLiteral("song.ogg"), {"-f", "lavfi", "-i", "sine=duration=5"})
-             : freshCopy(testVideo(6.0, QStringLiteral("160x120"), 25), m_dir->path());
-    Backend &b = makeBackend(previews);
+             : freshCopy(testVideo(6.0, QStringLiteral("160x120"), 25), m_env->dir.path());
+    Backend &b = m_env->make(previews);
     QSignalSpy ready(&b, &Backend::previewsChanged);
     b.open({clip});
     QTRY_VERIFY_WITH_TIMEOUT(I::loaded(b), playerWaitMs);
@@ -240,10 +218,10 @@ void PlaybackTest::previewsAfterTheDelay()
 
 void PlaybackTest::pausedFolderItemPreviewsOnlyOncePlayed()
 {
-    const QString folder = m_dir->filePath(QStringLiteral("folder"));
+    const QString folder = m_env->dir.filePath(QStringLiteral("folder"));
     QDir().mkpath(folder);
     QVERIFY(!freshCopy(testVideo(6.0, QStringLiteral("160x120"), 25), folder).isEmpty());
-    Backend &b = makeBackend(true);
+    Backend &b = m_env->make(true);
     b.open({folder});
     waitReady(b);
     QVERIFY(!b.playing());
@@ -255,9 +233,9 @@ void PlaybackTest::pausedFolderItemPreviewsOnlyOncePlayed()
 
 void PlaybackTest::lateFramesNeverBecomeTheNextItemsFrame()
 {
-    const QString first = freshCopy(testVideo(6.0, QStringLiteral("160x120"), 25), m_dir->path());
-    const QString second = freshCopy(testVideo(6.0, QStringLiteral("96x64"), 25), m_dir->path());
-    Backend &b = makeBackend();
+    const QString first = freshCopy(testVideo(6.0, QStringLiteral("160x120"), 25), m_env->dir.path());
+    const QString second = freshCopy(testVideo(6.0, QStringLiteral("96x64"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
     b.open({first, second});
     QTRY_VERIFY_WITH_TIMEOUT(b.videoSize() == QSize(160, 120), playerWaitMs);
     QVERIFY(b.next());
@@ -279,7 +257,7 @@ void PlaybackTest::turnedVideoIsShownTurnedOnce()
     const QString turned = fixture(QStringLiteral("turned.mp4"),
                                    {"-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
     QVERIFY(!turned.isEmpty());
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     QList<QSize> sizes;
     connect(&b, &Backend::videoSizeChanged, &b, [&] { sizes << b.videoSize(); });
     b.open({turned});

@@ -1,15 +1,14 @@
 #include "backend.h"
 #include "backendinternals.h"
-#include "fakefilepicker.h"
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "playerbackend.h"
 #include "store.h"
 
 #include <QJsonObject>
 #include <QMediaPlayer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -17,8 +16,6 @@
 using I = BackendInternals;
 
 namespace {
-
-constexpr int playerWaitMs = 30000;
 
 // Well inside each cue, since the player's positions after a seek need not
 // be the sought ones exactly.
@@ -68,42 +65,24 @@ private slots:
     void setupOnceWhicheverArrivesFirst();
 
 private:
-    Backend &makeBackend();
     void openAndWait(Backend &b, const QString &path);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_state;
-    FakeFilePicker m_picker;
-    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<PlayerBackend> m_env;
 };
 
 void TracksTest::initTestCase()
 {
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QVERIFY(!tracksClip().isEmpty());
 }
 
 void TracksTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_state = m_dir->filePath(QStringLiteral("positions.json"));
+    m_env = std::make_unique<PlayerBackend>();
 }
 
 void TracksTest::cleanup()
 {
-    m_backend.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    m_dir.reset();
-}
-
-Backend &TracksTest::makeBackend()
-{
-    Backend::Options options;
-    options.statePath = m_state;
-    options.picker = &m_picker;
-    options.previews = false;
-    m_backend = std::make_unique<Backend>(options);
-    return *m_backend;
+    m_env.reset();
 }
 
 void TracksTest::openAndWait(Backend &b, const QString &path)
@@ -114,7 +93,7 @@ void TracksTest::openAndWait(Backend &b, const QString &path)
 
 void TracksTest::labels()
 {
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     openAndWait(b, tracksClip());
     QCOMPARE(b.audioTracks(), 2);
     QCOMPARE(I::audioLabels(b), QStringList({QStringLiteral("English · Main · stereo"),
@@ -151,36 +130,36 @@ void TracksTest::automaticChoice()
         preferences.insert(QStringLiteral("audioLanguage"), audioPreference);
     if (!subtitlePreference.isEmpty())
         preferences.insert(QStringLiteral("subtitleLanguage"), subtitlePreference);
-    savePreferences(m_state, preferences);
+    savePreferences(m_env->statePath(), preferences);
 
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     openAndWait(b, tracksClip());
     QCOMPARE(I::audioIndex(b), audio);
     QCOMPARE(I::player(b)->activeAudioTrack(), audio);
     QCOMPARE(I::subtitleIndex(b), subtitle);
     // Automatic choices are not remembered.
     b.close();
-    QCOMPARE(loadPreferences(m_state), preferences);
+    QCOMPARE(loadPreferences(m_env->statePath()), preferences);
 }
 
 void TracksTest::cyclingRemembersLater()
 {
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     openAndWait(b, tracksClip());
     QSignalSpy tracks(&b, &Backend::tracksChanged);
 
     b.cycleSubtitles();
     QCOMPARE(I::subtitleIndex(b), 0);
     QCOMPARE(b.subtitleLabel(), QStringLiteral("English"));
-    QVERIFY(!loadPreferences(m_state).contains(QStringLiteral("subtitleLanguage")));
-    QTRY_COMPARE(loadPreferences(m_state).value(QStringLiteral("subtitleLanguage")).toString(),
+    QVERIFY(!loadPreferences(m_env->statePath()).contains(QStringLiteral("subtitleLanguage")));
+    QTRY_COMPARE(loadPreferences(m_env->statePath()).value(QStringLiteral("subtitleLanguage")).toString(),
                  QStringLiteral("en"));
 
     b.cycleSubtitles();
     b.cycleSubtitles();
     QCOMPARE(I::subtitleIndex(b), -1);
     QCOMPARE(b.subtitleLabel(), QString());
-    QTRY_COMPARE(loadPreferences(m_state).value(QStringLiteral("subtitleLanguage")).toString(),
+    QTRY_COMPARE(loadPreferences(m_env->statePath()).value(QStringLiteral("subtitleLanguage")).toString(),
                  QStringLiteral("off"));
 
     b.cycleAudio();
@@ -189,15 +168,15 @@ void TracksTest::cyclingRemembersLater()
     QTRY_COMPARE(I::player(b)->activeAudioTrack(), 1);
     b.cycleAudio();
     QCOMPARE(I::audioIndex(b), 0);
-    QTRY_COMPARE(loadPreferences(m_state).value(QStringLiteral("audioLanguage")).toString(),
+    QTRY_COMPARE(loadPreferences(m_env->statePath()).value(QStringLiteral("audioLanguage")).toString(),
                  QStringLiteral("en"));
     QVERIFY(tracks.size() >= 5);
 }
 
 void TracksTest::embeddedCuesReplaceThePlayersRendering()
 {
-    savePreferences(m_state, {{QStringLiteral("subtitleLanguage"), QStringLiteral("en")}});
-    Backend &b = makeBackend();
+    savePreferences(m_env->statePath(), {{QStringLiteral("subtitleLanguage"), QStringLiteral("en")}});
+    Backend &b = m_env->make();
     openAndWait(b, tracksClip());
     QCOMPARE(I::subtitleIndex(b), 0);
     QTRY_VERIFY_WITH_TIMEOUT(I::subtitleTracks(b).at(0).cuesLoaded, playerWaitMs);
@@ -214,10 +193,10 @@ void TracksTest::embeddedCuesReplaceThePlayersRendering()
 
 void TracksTest::sidecarCuesFollowSeeks()
 {
-    const QString video = m_dir->filePath(QStringLiteral("film.mp4"));
+    const QString video = m_env->dir.filePath(QStringLiteral("film.mp4"));
     QVERIFY(QFile::copy(testVideo(6.0, QStringLiteral("64x48"), 10), video));
-    writeIn(*m_dir, QStringLiteral("film.srt"), helloWorld);
-    Backend &b = makeBackend();
+    writeIn(m_env->dir, QStringLiteral("film.srt"), helloWorld);
+    Backend &b = m_env->make();
     openAndWait(b, video);
     QCOMPARE(b.subtitleChoices(), 1);
     QCOMPARE(I::subtitleIndex(b), -1);  // no audio, so no known foreign language
@@ -234,10 +213,10 @@ void TracksTest::sidecarCuesFollowSeeks()
 
 void TracksTest::unreadableSidecarSaysSoOnce()
 {
-    const QString video = m_dir->filePath(QStringLiteral("film.mp4"));
+    const QString video = m_env->dir.filePath(QStringLiteral("film.mp4"));
     QVERIFY(QFile::copy(testVideo(6.0, QStringLiteral("64x48"), 10), video));
-    writeIn(*m_dir, QStringLiteral("film.srt"), QByteArray("\x00\xff\x13garbage\x00\x01", 12));
-    Backend &b = makeBackend();
+    writeIn(m_env->dir, QStringLiteral("film.srt"), QByteArray("\x00\xff\x13garbage\x00\x01", 12));
+    Backend &b = m_env->make();
     QSignalSpy notices(&b, &Backend::notice);
     openAndWait(b, video);
     b.cycleSubtitles();
@@ -261,7 +240,7 @@ void TracksTest::setupOnceWhicheverArrivesFirst_data()
 void TracksTest::setupOnceWhicheverArrivesFirst()
 {
     QFETCH(bool, probeFirst);
-    Backend &b = makeBackend();
+    Backend &b = m_env->make();
     openAndWait(b, tracksClip());
     const MediaInfo info = I::mediaInfo(b);
     // Back to the moment before either source was in.

@@ -1,13 +1,12 @@
 #include "backend.h"
 #include "backendinternals.h"
-#include "fakefilepicker.h"
 #include "files.h"
 #include "guitestmain.h"
+#include "playerbackend.h"
 #include "store.h"
 
 #include <QMediaPlayer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QVideoFrameFormat>
 #include <QtTest>
 
@@ -38,7 +37,6 @@ class TransportTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -76,31 +74,20 @@ private:
     // A Backend with a player, a local medium and a 60 s duration.
     void makeReady(qint64 durationMs = 60000);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeFilePicker m_picker;
-    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<PlayerBackend> m_env;
+    Backend *m_backend = nullptr;
 };
-
-void TransportTest::initTestCase()
-{
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
-}
 
 void TransportTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    Backend::Options options;
-    options.statePath = m_dir->filePath(QStringLiteral("positions.json"));
-    options.picker = &m_picker;
-    options.audio = false;
-    options.previews = false;
-    m_backend = std::make_unique<Backend>(options);
+    m_env = std::make_unique<PlayerBackend>();
+    m_backend = &m_env->make();
 }
 
 void TransportTest::cleanup()
 {
-    m_backend.reset();
-    m_dir.reset();
+    m_env.reset();
+    m_backend = nullptr;
 }
 
 void TransportTest::makeReady(qint64 durationMs)
@@ -110,7 +97,7 @@ void TransportTest::makeReady(qint64 durationMs)
     I::resetMedia(b);
     // The player's new source opens the way for the new medium's frames.
     I::framesAccepted(b) = true;
-    I::source(b) = QUrl::fromLocalFile(writeIn(*m_dir, QStringLiteral("clip.mkv"), "x"));
+    I::source(b) = QUrl::fromLocalFile(writeIn(m_env->dir, QStringLiteral("clip.mkv"), "x"));
     I::duration(b) = durationMs;
     I::seekable(b) = true;
     I::hasVideo(b) = true;
@@ -495,7 +482,7 @@ void TransportTest::lateFrameOfTheOldMediumIsNotKept()
     QVERIFY(!I::lastFrame(b).isValid());
     QCOMPARE(output.videoFrame(), old);  // not forwarded either
 
-    const QString next = writeIn(*m_dir, QStringLiteral("next.mkv"), "x");
+    const QString next = writeIn(m_env->dir, QStringLiteral("next.mkv"), "x");
     I::player(b)->setSource(QUrl::fromLocalFile(next));
     const QVideoFrame fresh = makeFrame(QSize(32, 24), 0, 40000);
     I::videoSink(b)->setVideoFrame(fresh);
