@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using I = BackendInternals;
 
@@ -31,12 +32,18 @@ void FrameThreadsTest::framesWhileTheMediumAndOutputChange()
     PlayerBackend env;
     Backend &b = env.make();
     I::ensurePlayer(b);
-    QVideoSink *own = I::videoSink(b);
+    std::vector<std::unique_ptr<QVideoSink>> outputs;
+    for (int i = 0; i < 3; ++i)
+        outputs.push_back(std::make_unique<QVideoSink>());
 
     std::atomic<bool> done = false;
     std::atomic<int> delivered = 0;
-    // Stands in for the decoder: sizes change now and then, so size changes
-    // are posted too.
+    std::atomic<int> swaps = 0;
+    // The decoder calls the handler as the sink's direct connection would;
+    // sizes change now and then, so size changes are posted too. The other
+    // thread swaps the output and reads the last frame as the window and the
+    // file actions do. Both are plain threads: the sanitizer's exceptions
+    // for Qt's own library never hide a race between them.
     std::thread decoder([&] {
         for (int i = 0; !done; ++i) {
             const QSize size = (i / 50) % 2 ? QSize(64, 48) : QSize(48, 64);
@@ -44,28 +51,29 @@ void FrameThreadsTest::framesWhileTheMediumAndOutputChange()
             frame.setStartTime(i * 40000);
             frame.setEndTime(i * 40000 + 40000);
             frame.setRotationAngle(i % 3 ? QVideoFrame::Rotation0 : QVideoFrame::Rotation90);
-            own->setVideoFrame(frame);
+            I::onVideoFrame(b, frame);
             ++delivered;
         }
     });
-
-    std::unique_ptr<QVideoSink> output;
-    for (int round = 0; round < 200; ++round) {
-        if (round % 3 == 0) {
-            I::resetMedia(b);
-            I::onPlayerSourceChanged(b);
+    std::thread window([&] {
+        for (int i = 0; !done; ++i) {
+            b.setVideoSink(i % 4 ? outputs.at(i % 3).get() : nullptr);
+            (void)I::lastFrameCopy(b);
+            ++swaps;
         }
-        auto next = round % 4 ? std::make_unique<QVideoSink>() : nullptr;
-        b.setVideoSink(next.get());
-        output = std::move(next);  // the old output goes only once replaced
-        (void)I::lastFrameCopy(b);
-        QCoreApplication::processEvents();
+    });
+
+    for (int round = 0; round < 100; ++round) {
+        I::resetMedia(b);
+        I::onPlayerSourceChanged(b);
+        QTest::qWait(2);
     }
-    QTRY_VERIFY(delivered > 100);
+    QTRY_VERIFY(delivered > 200 && swaps > 200);
     done = true;
     decoder.join();
+    window.join();
     b.setVideoSink(nullptr);
-    output.reset();
+    outputs.clear();
     env.backend.reset();
     QCoreApplication::processEvents();  // size changes posted to the gone Backend
 }

@@ -24,6 +24,7 @@ struct BackendInternals
     static void onMediaStatusChanged(Backend &b) { b.onMediaStatusChanged(); }
     static void onFirstReady(Backend &b) { b.onFirstReady(); }
     static void onPlayerSourceChanged(Backend &b) { b.onPlayerSourceChanged(); }
+    static void onVideoFrame(Backend &b, const QVideoFrame &frame) { b.onVideoFrame(frame); }
     static QVideoFrame lastFrameCopy(Backend &b)
     {
         const QMutexLocker lock(&b.m_frameMutex);
