@@ -188,13 +188,14 @@ void BackendVolumeTest::hangingWpctlIsKilled()
 {
     FakeWpctl wpctl(*m_fake, m_dir->path(), "60");
     auto backend = makeBackend();
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
     backend->setVolume(1.2);
     QTRY_COMPARE(wpctl.runs().size(), 1);
     const WpctlRun run = wpctl.runs().at(0);
     QVERIFY(processAlive(run.pid));
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(run.pid), 30000);
-    // The watchdog starts just before the program does.
-    QVERIFY(QDateTime::currentMSecsSinceEpoch() - run.startedMs >= 4900);
+    // 250 ms to the run, then 5000 ms of watchdog, each up to 5 % early.
+    QVERIFY(QDateTime::currentMSecsSinceEpoch() - before >= 4987);
     QCOMPARE(wpctl.runs().at(0).endedMs, 0);
 
     // The kill freed the way for the next run.
