@@ -126,6 +126,10 @@ void IdleInhibitor::setWindow(QWindow *w)
         connect(w, &QWindow::visibleChanged, this, [this] {
             release();
             update();
+            // Qt announces a show before the platform has made the window's
+            // new surface (Wayland drops the old one on hide), and no surface
+            // event follows: look again once the show has run.
+            QMetaObject::invokeMethod(this, &IdleInhibitor::update, Qt::QueuedConnection);
         });
     }
     update();
