@@ -264,6 +264,18 @@ private slots:
         QCOMPARE(QCoreApplication::translate("Main", "Open"), QStringLiteral("Open"));
     }
 
+    // The program's own catalogues, from the resources.
+    void shippedCatalogues()
+    {
+        setLanguage("de");
+        const Translator german(languageFile());
+        QVERIFY(!german.isEmpty());
+        QCOMPARE(translated(german, "%1 of %2").count(QStringLiteral("%1")), 1);
+        QVERIFY(translated(german, "Open files") != QStringLiteral("Open files"));
+        setLanguage("en");
+        QCOMPARE(translated(Translator(languageFile()), "Open files"), QStringLiteral("Open files"));
+    }
+
     void emptyWithoutCatalogues()
     {
         setLanguage("de");
