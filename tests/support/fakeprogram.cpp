@@ -27,7 +27,7 @@ QByteArray shellQuoted(const QString &text)
 
 const QByteArray FakeProgram::runReal = "exec \"$real\" \"$@\"";
 
-FakeProgram::FakeProgram(FakePath &fake, const QString &name, const Behaviour &behaviour)
+FakeProgram::FakeProgram(FakePath &fake, const QString &name)
     : m_fake(fake)
     , m_name(name)
     , m_logDir(QDir::cleanPath(fake.folder() + QStringLiteral("/../") + name + QStringLiteral(".runs")))
@@ -36,32 +36,72 @@ FakeProgram::FakeProgram(FakePath &fake, const QString &name, const Behaviour &b
     QStringList dirs = QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':'));
     dirs.removeAll(fake.folder());
     m_real = QStandardPaths::findExecutable(name, dirs);
-    setBehaviour(behaviour);
+    write();
 }
 
-void FakeProgram::setBehaviour(const Behaviour &behaviour)
+FakeProgram &FakeProgram::logInput()
+{
+    m_logInput = true;
+    write();
+    return *this;
+}
+
+FakeProgram &FakeProgram::output(const QByteArray &bytes)
+{
+    m_output = bytes;
+    write();
+    return *this;
+}
+
+FakeProgram &FakeProgram::errorText(const QByteArray &text)
+{
+    m_errorText = text;
+    write();
+    return *this;
+}
+
+FakeProgram &FakeProgram::sleepMs(int ms)
+{
+    m_sleepMs = ms;
+    write();
+    return *this;
+}
+
+FakeProgram &FakeProgram::then(const QByteArray &shellText)
+{
+    m_then = shellText;
+    write();
+    return *this;
+}
+
+FakeProgram &FakeProgram::exitCode(int code)
+{
+    m_exitCode = code;
+    write();
+    return *this;
+}
+
+void FakeProgram::write()
 {
     // A run is named by its start in milliseconds and its pid. Each file
     // appears whole under its final name, so a reader never sees half of it.
     QByteArray script = "real=" + shellQuoted(m_real) + "\nrun=" + shellQuoted(m_logDir)
         + "/$(date +%s%3N).$$\n"
           "printf '%s\\0' \"$@\" > \"$run.tmp\" && mv \"$run.tmp\" \"$run.args\"\n";
-    if (behaviour.logInput)
+    if (m_logInput)
         script += "cat > \"$run.tmp\" && mv \"$run.tmp\" \"$run.in\"\n";
-    if (!behaviour.output.isEmpty())
-        script += "printf '%s' " + shellQuoted(behaviour.output) + "\n";
-    if (!behaviour.errorText.isEmpty())
-        script += "printf '%s' " + shellQuoted(behaviour.errorText) + " >&2\n";
-    if (behaviour.sleepMs > 0) {
-        const QByteArray seconds = QByteArray::number(behaviour.sleepMs / 1000.0, 'f', 3);
-        // With nothing left to do, sleep in the shell's own process, so
-        // that killing the pid a test saw leaves no sleeper behind.
-        const bool last = behaviour.then.isEmpty() && behaviour.exitCode == 0;
+    if (!m_output.isEmpty())
+        script += "printf '%s' " + shellQuoted(m_output) + "\n";
+    if (!m_errorText.isEmpty())
+        script += "printf '%s' " + shellQuoted(m_errorText) + " >&2\n";
+    if (m_sleepMs > 0) {
+        const QByteArray seconds = QByteArray::number(m_sleepMs / 1000.0, 'f', 3);
+        const bool last = m_then.isEmpty() && m_exitCode == 0;
         script += (last ? "exec sleep " : "sleep ") + seconds + "\n";
     }
-    if (!behaviour.then.isEmpty())
-        script += behaviour.then + "\n";
-    script += "exit " + QByteArray::number(behaviour.exitCode);
+    if (!m_then.isEmpty())
+        script += m_then + "\n";
+    script += "exit " + QByteArray::number(m_exitCode);
     m_path = m_fake.addScript(m_name, script);
 }
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 FfmpegLog::FfmpegLog(FakePath &fake, const QByteArray &then)
-    : FakeProgram(fake, QStringLiteral("ffmpeg"), {.then = then})
+    : FakeProgram(fake, QStringLiteral("ffmpeg"))
 {
+    this->then(then);
 }
 
 QStringList FfmpegLog::seekTimes() const
