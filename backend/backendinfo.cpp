@@ -1,0 +1,5 @@
+#include "backend.h"
+
+void Backend::updateInfo() {}
+
+void Backend::setLanguage(const QString &) {}
