@@ -11,7 +11,9 @@
 namespace {
 
 const QStringList shippedLanguages = {
-    "de", "en", "es-MX", "fr", "it", "pt", "pt-BR",
+    "ca", "cs", "da", "de", "en", "es-MX", "et", "fi", "fr", "hr",
+    "is", "it", "lt", "lv", "nl", "no", "pl", "pt", "pt-BR", "sk",
+    "sl", "sr", "sv",
 };
 
 // Names of programs, formats and products read the same in every language.
