@@ -56,6 +56,8 @@ Backend::Backend(const Options &options, QObject *parent)
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(reloadDelayMs);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &Backend::onWatchedFileChanged);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &Backend::onWatchedFolderChanged);
     connect(&m_reloadTimer, &QTimer::timeout, this, &Backend::onReloadTimer);
 
     m_previewTimer.setSingleShot(true);

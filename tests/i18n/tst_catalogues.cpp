@@ -11,9 +11,10 @@
 namespace {
 
 const QStringList shippedLanguages = {
-    "ca", "cs", "da", "de", "en", "es-MX", "et", "fi", "fr", "hr",
-    "is", "it", "lt", "lv", "nl", "no", "pl", "pt", "pt-BR", "sk",
-    "sl", "sr", "sv",
+    "ar", "bg", "bn", "ca", "cs", "da", "de", "el", "en", "es-MX",
+    "et", "fa", "fi", "fr", "he", "hi", "hr", "hu", "is", "it",
+    "lt", "lv", "nl", "no", "pl", "pt", "pt-BR", "ro", "ru", "si",
+    "sk", "sl", "sr", "sv", "ta", "tr", "uk", "ur",
 };
 
 // Names of programs, formats and products read the same in every language.
@@ -71,6 +72,19 @@ bool hasScript(const QString &text, const QList<QChar::Script> &scripts)
     return false;
 }
 
+// A Latin letter inside a word of another script is a look-alike typed by
+// mistake, which searches and fonts treat as a different word.
+bool mixesLatin(const QString &text, const QList<QChar::Script> &scripts)
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{M}]+"));
+    for (const QRegularExpressionMatch &m : word.globalMatch(text)) {
+        const QString w = m.captured();
+        if (hasScript(w, scripts) && hasScript(w, {QChar::Script_Latin}))
+            return true;
+    }
+    return false;
+}
+
 QStringList placeholders(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("%\\d+"));
@@ -113,6 +127,8 @@ QStringList faultsOf(const QString &language, const QString &key, const QString 
     if (!scripts.isEmpty() && !hasScript(form, scripts)
         && !(unitKeys.contains(key) && form == key))
         faults << QStringLiteral("not in the language's script: \"%1\"").arg(form);
+    if (!scripts.isEmpty() && mixesLatin(form, scripts))
+        faults << QStringLiteral("a word mixes Latin letters in: \"%1\"").arg(form);
     return faults;
 }
 
