@@ -5,6 +5,7 @@
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "portalfilepicker.h"
 #include "probe.h"
 #include "signalrecorder.h"
 #include "store.h"
@@ -58,6 +59,7 @@ private slots:
     void constructionReadsTheStoredVolume();
     void constructionStartsNothing();
     void givenChooserIsUsedAndNotOwned();
+    void withoutChooserOwnsAPortalOne();
 
     void errorTextPerKind_data();
     void errorTextPerKind();
@@ -180,6 +182,20 @@ void BackendStateTest::givenChooserIsUsedAndNotOwned()
         backend.openDialog();
     }
     QVERIFY(guard);
+}
+
+void BackendStateTest::withoutChooserOwnsAPortalOne()
+{
+    Backend::Options o = options();
+    o.picker = nullptr;
+    QPointer<FilePicker> picker;
+    {
+        Backend backend(o);
+        picker = I::picker(backend);
+        QVERIFY(qobject_cast<PortalFilePicker *>(picker));
+        QVERIFY(!picker->parent());
+    }
+    QVERIFY(!picker);
 }
 
 void BackendStateTest::errorTextPerKind_data()
