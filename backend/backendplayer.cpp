@@ -210,6 +210,10 @@ void Backend::applyResume()
     m_resumedFrom = std::exchange(m_pendingResume, -1);
     const qint64 target = std::max<qint64>(0, m_resumedFrom - resumeLeadMs);
     m_player->setPosition(target);
+    // Taken at once, as any seek is: a save before the player reports its
+    // new position would otherwise store the start and lose the resume.
+    m_position = target;
+    emit positionChanged();
     emit seeked(target);
 }
 

@@ -48,6 +48,7 @@ private slots:
     void startOverForgetsTheResume();
     void endIsLeftBySeekingBackOrPlaying();
     void stopKeepsItsStoredPosition();
+    void resumeWaitsForSeekingAndKeepsTheStoredPosition();
 
     void chapterJumps_data();
     void chapterJumps();
@@ -257,6 +258,33 @@ void TransportTest::stopKeepsItsStoredPosition()
     I::savePosition(b);
     b.close();
     QCOMPARE(loadPosition(I::statePath(b), path), qint64(120000));
+}
+
+void TransportTest::resumeWaitsForSeekingAndKeepsTheStoredPosition()
+{
+    makeReady(600000);
+    Backend &b = *m_backend;
+    const QString path = I::source(b).toLocalFile();
+    rememberPosition(I::statePath(b), path, 65000, 600000);
+    // Ready, but not yet able to seek.
+    I::seekable(b) = false;
+    I::pendingResume(b) = 65000;
+    QSignalSpy seeks(&b, &Backend::seeked);
+    I::savePosition(b);  // say the user moved on at once
+    b.close();
+    QCOMPARE(loadPosition(I::statePath(b), path), qint64(65000));
+
+    I::loaded(b) = true;
+    emit I::player(b)->seekableChanged(true);
+    QCOMPARE(seeks.size(), 1);
+    QCOMPARE(seeks.first().first().toLongLong(), qint64(62000));
+    QCOMPARE(I::resumedFrom(b), qint64(65000));
+    QCOMPARE(b.position(), qint64(62000));
+    emit I::player(b)->seekableChanged(true);
+    QCOMPARE(seeks.size(), 1);  // once only
+    I::savePosition(b);
+    b.close();
+    QCOMPARE(loadPosition(I::statePath(b), path), qint64(62000));
 }
 
 void TransportTest::chapterJumps_data()

@@ -81,6 +81,7 @@ struct BackendInternals
     static bool &tracksReady(Backend &b) { return b.m_tracksReady; }
     static qint64 &resumePosition(Backend &b) { return b.m_resumePosition; }
     static qint64 &resumedFrom(Backend &b) { return b.m_resumedFrom; }
+    static qint64 &pendingResume(Backend &b) { return b.m_pendingResume; }
     static QList<subtitles::SubtitleFile> &subtitleFiles(Backend &b) { return b.m_subtitleFiles; }
     static QList<SubtitleTrack> &subtitleTracks(Backend &b) { return b.m_subtitleTracks; }
     static int &subtitleIndex(Backend &b) { return b.m_subtitleIndex; }
