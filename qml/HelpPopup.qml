@@ -98,10 +98,12 @@ Popup {
         // The window's shortcuts are held while the popup is open.
         Shortcut {
             sequences: ["?", "F1"]
+            enabled: help.opened
             onActivated: help.close()
         }
         Shortcut {
             sequences: ["Q", "Ctrl+Q"]
+            enabled: help.opened
             onActivated: help.contentItem.Window.window.close()
         }
 

@@ -1,9 +1,9 @@
 #include "exifwriter.h"
 #include "files.h"
 #include "fixtures.h"
-#include "guitestmain.h"
 #include "imagelimit.h"
 #include "qmlview.h"
+#include "windowharness.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -121,7 +121,7 @@ void PictureViewTest::initTestCase()
     clear.fill(Qt::transparent);
     writeIn(m_dir, QStringLiteral("clear.png"), encoded(clear, "PNG"));
 
-    m_view = showQml(QUrl::fromLocalFile(QStringLiteral(QML_DIR "/PictureView.qml")), viewSize);
+    m_view = showQml(QUrl(QStringLiteral("qrc:/PictureView.qml")), viewSize);
     QVERIFY(m_view);
     m_root = m_view->rootObject();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -520,6 +520,6 @@ void PictureViewTest::failsOnlyWhatCannotDecode()
     QVERIFY(!prop("ready").toBool());
 }
 
-PELMORA_QML_TEST_MAIN(PictureViewTest, 1920, 1050, 2)
+PELMORA_WINDOW_TEST_MAIN_SCALED(PictureViewTest, QSize(1920, 1050), 2)
 
 #include "tst_pictureview.moc"

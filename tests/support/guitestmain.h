@@ -1,6 +1,5 @@
 #pragma once
 
-#include "qmlview.h"
 #include "testhome.h"
 
 #include <QGuiApplication>
@@ -19,15 +18,3 @@
         return QTest::qExec(&test, argc, argv);                                                    \
     }
 
-// The same for QML tests on one offscreen screen of the given logical size
-// and pixel ratio.
-#define PELMORA_QML_TEST_MAIN(TestObject, width, height, devicePixelRatio)                          \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        TestHome home;                                                                             \
-        useOffscreenScreen(home.path(), QSize(width, height), devicePixelRatio);                   \
-        QGuiApplication app(argc, argv);                                                           \
-        TestObject test;                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }

@@ -1,49 +1,62 @@
 #include "qmlview.h"
 
-#include "files.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtDebug>
 
-void useOffscreenScreen(const QString &folder, QSize logicalSize, qreal devicePixelRatio)
-{
-    // The offscreen platform reads the screen in device pixels.
-    const QJsonObject screen{
-        {QStringLiteral("name"), QStringLiteral("S")},
-        {QStringLiteral("x"), 0},
-        {QStringLiteral("y"), 0},
-        {QStringLiteral("width"), qRound(logicalSize.width() * devicePixelRatio)},
-        {QStringLiteral("height"), qRound(logicalSize.height() * devicePixelRatio)},
-        {QStringLiteral("logicalDpi"), 96},
-        {QStringLiteral("logicalBaseDpi"), 96},
-        {QStringLiteral("dpr"), devicePixelRatio},
-    };
-    const QString path = folder + QStringLiteral("/screens.json");
-    if (!writeFile(path, QJsonDocument(QJsonObject{{QStringLiteral("screens"), QJsonArray{screen}}}).toJson()))
-        qFatal("cannot write %s", qPrintable(path));
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
-}
+namespace {
 
-std::unique_ptr<QQuickView> showQml(const QUrl &url, QSize size, const QVariantMap &context)
+std::unique_ptr<QQuickView> prepared(QSize size, const QmlSetup &setup)
 {
     auto view = std::make_unique<QQuickView>();
-    for (auto it = context.cbegin(); it != context.cend(); ++it)
+    for (auto it = setup.context.cbegin(); it != setup.context.cend(); ++it)
         view->rootContext()->setContextProperty(it.key(), it.value());
+    for (auto it = setup.providers.cbegin(); it != setup.providers.cend(); ++it)
+        view->engine()->addImageProvider(it.key(), it.value());
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setSource(url);
-    if (view->status() != QQuickView::Ready) {
+    view->resize(size);
+    return view;
+}
+
+std::unique_ptr<QQuickView> shown(std::unique_ptr<QQuickView> view, QSize size)
+{
+    if (view->status() != QQuickView::Ready || !view->rootObject()) {
         qWarning() << "QML did not load:" << view->errors();
         return nullptr;
     }
     view->resize(size);
     view->show();
     return view;
+}
+
+} // namespace
+
+std::unique_ptr<QQuickView> showQml(const QUrl &url, QSize size, const QmlSetup &setup)
+{
+    auto view = prepared(size, setup);
+    view->setSource(url);
+    return shown(std::move(view), size);
+}
+
+std::unique_ptr<QQuickView> showQmlText(const QByteArray &qml, const QUrl &base, QSize size, const QmlSetup &setup)
+{
+    auto view = prepared(size, setup);
+    auto *component = new QQmlComponent(view->engine(), view.get());
+    component->setData(qml, base);
+    if (!component->isReady()) {
+        qWarning() << "QML did not load:" << component->errors();
+        return nullptr;
+    }
+    QObject *root = component->create(view->rootContext());
+    if (!root) {
+        qWarning() << "QML did not load:" << component->errors();
+        return nullptr;
+    }
+    view->setContent(base, component, root);
+    return shown(std::move(view), size);
 }
 
 QQuickItem *findItem(QQuickView &view, const QString &objectName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -7,19 +8,26 @@
 
 #include <memory>
 
+class QQmlImageProviderBase;
 class QQuickItem;
 class QQuickView;
 
-// Points the offscreen platform at one screen of the given size in logical
-// pixels and the given pixel ratio. Call before the QGuiApplication exists;
-// the configuration file goes into folder, which must outlive the process's
-// first screen query.
-void useOffscreenScreen(const QString &folder, QSize logicalSize, qreal devicePixelRatio);
+// What a view gets before its QML loads: context properties, and image
+// providers by name (the engine takes them over).
+struct QmlSetup
+{
+    QVariantMap context;
+    QHash<QString, QQmlImageProviderBase *> providers;
+};
 
-// A view holding the root item of url, sized to size and shown, with the
-// context properties set before it loads. Null, with the QML errors as a
-// warning, when it does not load.
-std::unique_ptr<QQuickView> showQml(const QUrl &url, QSize size, const QVariantMap &context = {});
+// A view holding the root item of url, sized to size and shown. Null, with
+// the QML errors as a warning, when it does not load.
+std::unique_ptr<QQuickView> showQml(const QUrl &url, QSize size, const QmlSetup &setup = {});
+
+// The same for QML given as text; names in it resolve as in a file at base,
+// so a base in the folder of the window's QML reaches its components.
+std::unique_ptr<QQuickView> showQmlText(const QByteArray &qml, const QUrl &base, QSize size,
+                                        const QmlSetup &setup = {});
 
 // The item of the view with that object name, null when there is none.
 QQuickItem *findItem(QQuickView &view, const QString &objectName);

@@ -1,0 +1,260 @@
+#include "backend.h"
+
+#include "filepicker.h"
+#include "store.h"
+
+#if __has_include("portalfilepicker.h")
+#include "portalfilepicker.h"
+#define PELMORA_HAS_PORTAL_PICKER 1
+#endif
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QMutexLocker>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+// wpctl raises the stream above what the audio output alone can give.
+constexpr double boostedMaxVolume = 1.5;
+constexpr int reloadDelayMs = 300;
+
+} // namespace
+
+Backend::Backend(const Options &options, QObject *parent)
+    : QObject(parent),
+      m_options(options),
+      m_statePath(positionsPath(options.statePath)),
+      m_stateWriter(m_statePath),
+      m_boost([this]() -> std::optional<double> {
+          if (!m_audioOutput)
+              return std::nullopt;
+          return m_volume;
+      })
+{
+#ifdef PELMORA_HAS_PORTAL_PICKER
+    if (!m_options.picker)
+        m_ownedPicker = std::make_unique<PortalFilePicker>();
+#endif
+    m_picker = m_options.picker ? m_options.picker : m_ownedPicker.get();
+    if (m_picker) {
+        connect(m_picker, &FilePicker::openSelected, this, &Backend::openUrls);
+        connect(m_picker, &FilePicker::failed, this, &Backend::onPickerFailed);
+        connect(m_picker, &FilePicker::cancelled, this, &Backend::onPickerCancelled);
+        connect(m_picker, &FilePicker::saveSelected, this, &Backend::onSaveSelected);
+    }
+
+    if (!QStandardPaths::findExecutable(QStringLiteral("wpctl")).isEmpty())
+        m_maxVolume = boostedMaxVolume;
+    m_volume = std::clamp(m_stateWriter.preference(QStringLiteral("volume")).toDouble(1.0), 0.0,
+                          m_maxVolume);
+    m_muted = m_stateWriter.preference(QStringLiteral("muted")).toBool(false);
+
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(reloadDelayMs);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &Backend::onWatchedFileChanged);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &Backend::onReloadTimer);
+
+    m_previewTimer.setSingleShot(true);
+    m_previewTimer.setInterval(m_options.previewDelay);
+    connect(&m_previewTimer, &QTimer::timeout, this, &Backend::startPreviews);
+    connect(this, &Backend::seekableChanged, this, &Backend::onPreviewInputChanged);
+    connect(this, &Backend::hasVideoChanged, this, &Backend::onPreviewInputChanged);
+    connect(this, &Backend::durationChanged, this, &Backend::onPreviewInputChanged);
+    connect(this, &Backend::videoSizeChanged, this, &Backend::onPreviewInputChanged);
+    connect(this, &Backend::infoChanged, this, &Backend::onPreviewInputChanged);
+    connect(&m_previews, &frames::Previews::ready, this, &Backend::onPreviewsReady);
+}
+
+Backend::Backend(QObject *parent) : Backend(Options(), parent) {}
+
+Backend::~Backend()
+{
+    m_previews.cancel();
+    if (m_cancelFlag)
+        m_cancelFlag->store(true);
+    m_boost.shutdown();
+    m_stateWriter.commitPreferencesAndWait();
+
+    if (!m_player)
+        return;
+    // The player's sink calls the frame handler directly on a decoder thread.
+    // The player goes first, detached and stopped, so that no handler can
+    // still run when the mutexes and the last frame below are destroyed.
+    QVideoSink *sink = nullptr;
+    {
+        const QMutexLocker lock(&m_rhiMutex);
+        sink = std::exchange(m_videoSink, nullptr);
+    }
+    if (sink)
+        disconnect(sink, nullptr, this, nullptr);
+    disconnect(m_player, nullptr, this, nullptr);
+    m_player->setVideoSink(nullptr);
+    m_player->stop();
+    delete std::exchange(m_player, nullptr);
+    delete sink;
+    delete std::exchange(m_audioOutput, nullptr);
+}
+
+void Backend::resetMedia()
+{
+    m_previews.cancel();
+    m_previewTimer.stop();
+    m_previewsPending = false;
+
+    // Work still running for the old medium holds the old flag and sees it raised.
+    if (m_cancelFlag)
+        m_cancelFlag->store(true);
+    m_cancelFlag = makeCancelFlag();
+
+    m_title.clear();
+    m_artist.clear();
+    m_coverArt.clear();
+    m_coverArtStarted = false;
+    m_errorKind = NoError;
+    m_stopped = false;
+    m_position = 0;
+    m_ended = false;
+    m_loaded = false;
+
+    {
+        const QMutexLocker lock(&m_frameMutex);
+        ++m_mediaGeneration;
+        m_lastFrame = QVideoFrame();
+        m_lastFrameSize = QSize(-1, -1);
+    }
+    emit pictureCleared();
+
+    m_videoSize = QSize(-1, -1);
+    m_videoRotated = false;
+
+    m_mediaInfo = MediaInfo();
+    m_probed = false;
+    m_playerTracksReady = false;
+    m_tracksReady = false;
+
+    m_subtitleFiles.clear();
+    m_subtitleTracks.clear();
+    m_subtitleIndex = -1;
+    m_activeCues.clear();
+    m_sinkSubtitleText.clear();
+    m_subtitleText.clear();
+    m_audioLabels.clear();
+    m_audioLanguages.clear();
+    m_audioIndex = -1;
+
+    m_chapters.clear();
+    m_chapterList.clear();
+    m_chapterTitle.clear();
+    m_info.clear();
+
+    m_previewSource.clear();
+    m_isPicture = false;
+    m_previewCount = 0;
+    m_previewColumns = 10;
+    m_previewTileSize = QSize(-1, -1);
+    m_previewInterval = 0;
+
+    m_pictureInfo = PictureInfo();
+    m_rotation = 0;
+    m_reloadCount = 0;
+
+    m_reloadTimer.stop();
+    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    if (!watched.isEmpty())
+        m_watcher.removePaths(watched);
+}
+
+void Backend::unloadAll()
+{
+    resetMedia();
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
+    m_source.clear();
+    m_playlist.clear();
+    m_playlistIndex = -1;
+    emitAllChanged();
+}
+
+void Backend::emitAllChanged()
+{
+    emit mediaChanged();
+    emit metadataChanged();
+    emit errorChanged();
+    emit positionChanged();
+    emit durationChanged();
+    emit seekableChanged();
+    emit hasVideoChanged();
+    emit statusChanged();
+    emit playingChanged();
+    emit subtitleTextChanged();
+    emit tracksChanged();
+    emit chapterChanged();
+    emit infoChanged();
+    emit playlistChanged();
+    emit previewsChanged();
+    emit pictureChanged();
+    emit rotationChanged();
+}
+
+void Backend::setErrorKind(int kind)
+{
+    if (m_errorKind == kind)
+        return;
+    m_errorKind = kind;
+    emit errorChanged();
+}
+
+void Backend::close()
+{
+    savePosition();
+    m_loaded = false;
+    m_previews.cancel();
+    m_previewTimer.stop();
+    if (m_cancelFlag)
+        m_cancelFlag->store(true);
+    if (m_player)
+        m_player->stop();
+    m_stateWriter.commitPreferencesAndWait();
+}
+
+QString Backend::fileName() const
+{
+    if (m_source.isEmpty())
+        return QString();
+    if (m_source.isLocalFile())
+        return QFileInfo(m_source.toLocalFile()).fileName();
+    return m_source.toString();
+}
+
+QString Backend::title() const
+{
+    return m_title.isEmpty() ? fileName() : m_title;
+}
+
+QString Backend::error() const
+{
+    switch (m_errorKind) {
+    case Missing:
+        return tr("%1 doesn't exist.").arg(fileName());
+    case Unreadable:
+        return tr("%1 can't be read.").arg(fileName());
+    case NotPlayable:
+        return tr("This file could not be played.");
+    case FormatUnsupported:
+        return tr("Its format or codec isn't one ffmpeg can play.");
+    case AccessDenied:
+        return tr("Permission to open it was denied.");
+    case PictureFormat:
+        return tr("Its format isn't one Pelmora can show.");
+    case PictureNotShown:
+        return tr("This picture could not be shown.");
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,431 @@
+#pragma once
+
+#include "cancelflag.h"
+#include "chapter.h"
+#include "mediainfo.h"
+#include "picture.h"
+#include "previews.h"
+#include "statewriter.h"
+#include "subtitles.h"
+#include "subtitletrack.h"
+#include "trash.h"
+#include "volumeboost.h"
+
+#include <QFileSystemWatcher>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <memory>
+
+class FilePicker;
+class QAudioOutput;
+class QMediaPlayer;
+class QRhi;
+
+// The one object behind the window: the playlist, the current item and all
+// that is known about it. QML reads the properties, calls the invokables and
+// reacts to the signals below, which are its whole surface; handlers wired
+// inside are plain private functions so that the meta-object holds nothing
+// else. Lives on the GUI thread; only the frame handler and setRhi run
+// elsewhere.
+class Backend : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool playerReady READ playerReady NOTIFY playerReadyChanged)
+    Q_PROPERTY(bool hasMedia READ hasMedia NOTIFY mediaChanged)
+    Q_PROPERTY(bool isPicture READ isPicture NOTIFY mediaChanged)
+    Q_PROPERTY(QUrl pictureSource READ pictureSource NOTIFY pictureChanged)
+    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY pictureChanged)
+    Q_PROPERTY(bool animated READ animated NOTIFY pictureChanged)
+    Q_PROPERTY(bool vector READ vector NOTIFY pictureChanged)
+    Q_PROPERTY(bool transparent READ transparent NOTIFY pictureChanged)
+    Q_PROPERTY(int rotation READ rotation NOTIFY rotationChanged)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY mediaChanged)
+    Q_PROPERTY(QString title READ title NOTIFY metadataChanged)
+    Q_PROPERTY(QString artist READ artist NOTIFY metadataChanged)
+    Q_PROPERTY(QString coverArt READ coverArt NOTIFY metadataChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(bool ended READ ended NOTIFY statusChanged)
+    Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(bool seekable READ seekable NOTIFY seekableChanged)
+    Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
+    Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(bool muted READ muted NOTIFY volumeChanged)
+    Q_PROPERTY(double maxVolume READ maxVolume CONSTANT)
+    Q_PROPERTY(bool looping READ looping NOTIFY loopingChanged)
+    Q_PROPERTY(double rate READ rate NOTIFY rateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool stopped READ stopped NOTIFY playingChanged)
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
+    Q_PROPERTY(QString subtitleLabel READ subtitleLabel NOTIFY tracksChanged)
+    Q_PROPERTY(int subtitleChoices READ subtitleChoices NOTIFY tracksChanged)
+    Q_PROPERTY(QString audioLabel READ audioLabel NOTIFY tracksChanged)
+    Q_PROPERTY(int audioTracks READ audioTracks NOTIFY tracksChanged)
+    Q_PROPERTY(QVariantList chapters READ chapters NOTIFY infoChanged)
+    Q_PROPERTY(QString chapterTitle READ chapterTitle NOTIFY chapterChanged)
+    Q_PROPERTY(QVariantList info READ info NOTIFY infoChanged)
+    Q_PROPERTY(int playlistIndex READ playlistIndex NOTIFY playlistChanged)
+    Q_PROPERTY(int playlistCount READ playlistCount NOTIFY playlistChanged)
+    Q_PROPERTY(QStringList playlist READ playlist NOTIFY playlistChanged)
+    Q_PROPERTY(QString nextName READ nextName NOTIFY playlistChanged)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY mediaChanged)
+    Q_PROPERTY(QUrl previewSource READ previewSource NOTIFY previewsChanged)
+    Q_PROPERTY(int previewCount READ previewCount NOTIFY previewsChanged)
+    Q_PROPERTY(int previewColumns READ previewColumns NOTIFY previewsChanged)
+    Q_PROPERTY(QSize previewTileSize READ previewTileSize NOTIFY previewsChanged)
+    Q_PROPERTY(double previewInterval READ previewInterval NOTIFY previewsChanged)
+
+public:
+    struct Options
+    {
+        // Empty means the default state file.
+        QString statePath;
+        // Without it the player plays silently and no volume is applied.
+        bool audio = true;
+        // Not owned; null makes the Backend own a portal chooser.
+        FilePicker *picker = nullptr;
+        bool previews = true;
+        int previewDelay = 3000;  // ms from a ready video to its preview build
+    };
+
+    // Neither constructor makes a player or runs an outside program; the
+    // player comes with the first video or song.
+    Backend(const Options &options, QObject *parent = nullptr);
+    explicit Backend(QObject *parent = nullptr);
+    // Waits for the state writes and up to 1000 ms for a running wpctl.
+    ~Backend() override;
+
+    // Getters of the QML properties. Those also read by the media-player
+    // service (source, playerReady, isPicture, ended, stopped, position,
+    // duration, seekable, volume, muted, rate, playlistIndex, playlistCount,
+    // artist, title, playing) return exactly what QML sees.
+    QUrl source() const { return m_source; }
+    bool playerReady() const { return m_player != nullptr; }
+    bool hasMedia() const { return !m_source.isEmpty(); }
+    bool isPicture() const { return m_isPicture; }
+    QUrl pictureSource() const;
+    QSize pictureSize() const { return m_pictureInfo.size; }
+    bool animated() const { return m_pictureInfo.animated; }
+    bool vector() const { return m_pictureInfo.vector; }
+    bool transparent() const { return m_pictureInfo.transparent; }
+    int rotation() const { return m_rotation; }
+    QString fileName() const;
+    QString title() const;
+    QString artist() const { return m_artist; }
+    QString coverArt() const { return m_coverArt; }
+    bool playing() const;
+    bool loading() const;
+    bool ended() const { return m_ended; }
+    qint64 position() const { return m_position; }
+    qint64 duration() const { return m_duration; }
+    bool seekable() const { return m_seekable; }
+    bool hasVideo() const { return m_hasVideo; }
+    QSize videoSize() const { return m_videoSize; }
+    double volume() const { return m_volume; }
+    bool muted() const { return m_muted; }
+    double maxVolume() const { return m_maxVolume; }
+    bool looping() const { return m_looping; }
+    double rate() const { return m_rate; }
+    QString error() const;
+    bool stopped() const { return m_stopped; }
+    QString subtitleText() const { return m_subtitleText; }
+    QString subtitleLabel() const;
+    int subtitleChoices() const { return int(m_subtitleTracks.size()); }
+    QString audioLabel() const;
+    int audioTracks() const { return int(m_audioLabels.size()); }
+    QVariantList chapters() const { return m_chapters; }
+    QString chapterTitle() const { return m_chapterTitle; }
+    QVariantList info() const { return m_info; }
+    int playlistIndex() const { return m_playlistIndex; }
+    int playlistCount() const { return int(m_playlist.size()); }
+    QStringList playlist() const { return m_playlist; }
+    QString nextName() const;
+    bool canEdit() const;
+    QUrl previewSource() const { return m_previewSource; }
+    int previewCount() const { return m_previewCount; }
+    int previewColumns() const { return m_previewColumns; }
+    QSize previewTileSize() const { return m_previewTileSize; }
+    double previewInterval() const { return m_previewInterval; }
+
+    Q_INVOKABLE void open(const QStringList &arguments);
+    Q_INVOKABLE void openUrls(const QList<QUrl> &urls);
+    Q_INVOKABLE void openDialog();
+    // Blocks the calling thread for up to about 600 ms; needs no Backend.
+    Q_INVOKABLE static bool reshapeWindow(QSize size);
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void pause();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void seek(qint64 ms);
+    Q_INVOKABLE void seekBy(qint64 ms);
+    Q_INVOKABLE void seekFraction(double fraction);
+    Q_INVOKABLE void startOver();
+    Q_INVOKABLE void stepFrame(int direction);
+    Q_INVOKABLE void changeRate(double delta);
+    Q_INVOKABLE void resetRate();
+    Q_INVOKABLE void setVolume(double volume);
+    Q_INVOKABLE void changeVolume(double delta);
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void toggleLoop();
+    Q_INVOKABLE void cycleSubtitles();
+    Q_INVOKABLE void cycleAudio();
+    Q_INVOKABLE bool next();
+    Q_INVOKABLE bool previous();
+    Q_INVOKABLE bool go(int index);
+    Q_INVOKABLE QString kindOf(const QString &path) const;
+    Q_INVOKABLE QString fileStamp(const QString &path) const;
+    Q_INVOKABLE void jumpChapter(int direction);
+    Q_INVOKABLE QString chapterAt(qint64 ms) const;
+    Q_INVOKABLE void copy();
+    Q_INVOKABLE void saveFrame();
+    Q_INVOKABLE void edit();
+    Q_INVOKABLE void rotate(int degrees);
+    Q_INVOKABLE void print();
+    Q_INVOKABLE bool trash();
+    Q_INVOKABLE bool undoTrash();
+    Q_INVOKABLE void pictureFailed();
+    Q_INVOKABLE void setVideoSink(QVideoSink *sink);
+    // On return the resume position and the changed preferences are in the
+    // state file. Safe to call again: a later call writes nothing.
+    Q_INVOKABLE void close();
+
+    // The interface language ("de-AT"); texts are re-announced at once.
+    void setLanguage(const QString &language);
+    // Called on the render thread with the window's rendering interface, and
+    // with null when the scene graph goes.
+    void setRhi(QRhi *rhi);
+
+signals:
+    void playerReadyChanged();
+    void mediaChanged();
+    void metadataChanged();
+    void playingChanged();
+    void statusChanged();
+    void positionChanged();
+    void durationChanged();
+    void seekableChanged();
+    void hasVideoChanged();
+    void videoSizeChanged();
+    void volumeChanged();
+    void folderOpened();
+    void nothingToOpen();
+    void loopingChanged();
+    void rateChanged();
+    void errorChanged();
+    void subtitleTextChanged();
+    void tracksChanged();
+    void chapterChanged();
+    void infoChanged();
+    void playlistChanged();
+    void previewsChanged();
+    void pictureChanged();
+    void rotationChanged();
+    void notice(QString text);
+    void raiseRequested();
+    void seeked(qint64 ms);
+    void pictureCleared();
+
+private:
+    // Tests reach the private state through this (tests/support).
+    friend struct BackendInternals;
+
+    // Error kinds behind the error property; 0 is none.
+    enum ErrorKind {
+        NoError = 0,
+        Missing = 1,
+        Unreadable = 2,
+        NotPlayable = 3,
+        FormatUnsupported = 4,
+        AccessDenied = 5,
+        PictureFormat = 6,
+        PictureNotShown = 7,
+    };
+
+    // Media state (backend.cpp)
+    void resetMedia();
+    void unloadAll();
+    void emitAllChanged();
+    void setErrorKind(int kind);
+
+    // Opening and the playlist (backendopen.cpp)
+    void openItems(const QStringList &items, bool folder);
+    void load(int index);
+
+    // Pictures (backendpicture.cpp)
+    void showPicture(const QString &path);
+    void readPicture();
+    void applyPictureInfo(const PictureInfo &info);
+    void onWatchedFileChanged(const QString &path);
+    void onReloadTimer();
+
+    // Player and frames (backendplayer.cpp)
+    void ensurePlayer();
+    void onVideoFrame(const QVideoFrame &frame);
+    void applyVideoSize(qint64 generation, QSize size, bool rotated);
+    void onPlaybackStateChanged();
+    void onMediaStatusChanged();
+    void onPositionChanged(qint64 ms);
+    void onDurationChanged(qint64 ms);
+    void onSeekableChanged(bool seekable);
+    void onHasVideoChanged(bool hasVideo);
+    void onPlayerError();
+    void onPreviewInputChanged();
+    void startPreviews();
+    void onPreviewsReady(const QString &atlasPath, const frames::PreviewLayout &layout);
+
+    // Transport (backendtransport.cpp)
+    void seekTo(qint64 ms);
+    void updateChapter();
+
+    // Media information (backendmedia.cpp)
+    void startLoadJob(const QString &path);
+    void applyMediaInfo(const MediaInfo &info, const QList<subtitles::SubtitleFile> &files,
+                        qint64 generation);
+    void updateMetadata();
+
+    // Tracks (backendtracks.cpp)
+    void onPlayerTracksChanged();
+    void onSinkSubtitleText(const QString &text);
+    void setupTracks();
+    void updateTrackLabels();
+    void setAudioTrack(int index, bool remember);
+    void setSubtitleTrack(int choice, bool remember);
+    void loadCues(int choice);
+    void updateSubtitleText();
+
+    // Info panel (backendinfo.cpp)
+    void updateInfo();
+
+    // Volume and remembered state (backendvolume.cpp)
+    void applyVolume();
+    // The player began to play: the stream level is set again.
+    void reapplyBoostOnPlay();
+    void savePosition();
+
+    // File actions and the chooser's answers (backendactions.cpp)
+    void copyFrame();
+    void onPickerFailed(const QString &message);
+    void onPickerCancelled();
+    void onSaveSelected(const QUrl &url);
+
+    // Construction
+    Options m_options;
+    std::unique_ptr<FilePicker> m_ownedPicker;
+    FilePicker *m_picker = nullptr;
+    QString m_statePath;
+    QString m_uiLanguage = QStringLiteral("en");
+
+    // Player and frames. The player, its output and its sink are children.
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_audioOutput = nullptr;
+    QVideoSink *m_videoSink = nullptr;  // guarded by m_rhiMutex
+    QMutex m_frameMutex;
+    QVideoFrame m_lastFrame;            // guarded by m_frameMutex
+    QSize m_lastFrameSize{-1, -1};      // guarded by m_frameMutex
+    QMutex m_sinkMutex;
+    QVideoSink *m_qmlSink = nullptr;    // guarded by m_sinkMutex
+    QVideoFrame m_heldFrame;
+    QMutex m_rhiMutex;
+    QRhi *m_rhi = nullptr;              // guarded by m_rhiMutex
+
+    // Playlist
+    QStringList m_playlist;
+    int m_playlistIndex = -1;
+    QUrl m_source;
+
+    // Generations: a late result whose counter moved on is dropped.
+    qint64 m_mediaGeneration = 0;  // written under m_frameMutex
+    qint64 m_openGeneration = 0;
+    CancelFlag m_cancelFlag;        // of the current medium; null before the first
+
+    // Preferences and the state-file writes
+    StateWriter m_stateWriter;
+
+    // Metadata
+    QString m_title;
+    QString m_artist;
+    QString m_coverArt;
+    bool m_coverArtStarted = false;
+
+    // Media state
+    int m_errorKind = NoError;
+    bool m_stopped = false;
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+    bool m_seekable = false;
+    bool m_hasVideo = false;
+    bool m_ended = false;
+    bool m_loaded = false;
+    QSize m_videoSize{-1, -1};
+    bool m_videoRotated = false;
+
+    // Volume
+    double m_volume = 1.0;
+    double m_maxVolume = 1.0;
+    VolumeBoost m_boost;
+
+    // Transport flags
+    bool m_looping = false;
+    bool m_pauseNextLoad = false;
+    bool m_pausedOnLoad = false;
+    bool m_muted = false;
+    double m_rate = 1.0;
+
+    // Probe
+    MediaInfo m_mediaInfo;
+    bool m_probed = false;
+    bool m_playerTracksReady = false;
+    bool m_tracksReady = false;
+    qint64 m_resumePosition = -1;
+    qint64 m_resumedFrom = -1;
+
+    // Tracks
+    QList<subtitles::SubtitleFile> m_subtitleFiles;
+    QList<SubtitleTrack> m_subtitleTracks;
+    int m_subtitleIndex = -1;
+    QList<subtitles::Cue> m_activeCues;
+    QString m_sinkSubtitleText;
+    QString m_subtitleText;
+    QStringList m_audioLabels;
+    QStringList m_audioLanguages;
+    int m_audioIndex = -1;
+
+    // Chapters and info
+    QVariantList m_chapters;
+    QList<Chapter> m_chapterList;
+    QString m_chapterTitle;
+    QVariantList m_info;
+
+    // Picture
+    bool m_isPicture = false;
+    PictureInfo m_pictureInfo;
+    int m_rotation = 0;
+    int m_reloadCount = 0;
+    QFileSystemWatcher m_watcher;
+    QTimer m_reloadTimer;
+
+    // Trash
+    QList<TrashEntry> m_trashStack;
+
+    // Seek previews
+    frames::Previews m_previews;
+    QTimer m_previewTimer;
+    bool m_previewsPending = false;
+    QUrl m_previewSource;
+    int m_previewCount = 0;
+    int m_previewColumns = 10;
+    QSize m_previewTileSize{-1, -1};
+    double m_previewInterval = 0;
+};

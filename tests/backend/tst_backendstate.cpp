@@ -1,0 +1,517 @@
+#include "backend.h"
+#include "backendinternals.h"
+#include "fakefilepicker.h"
+#include "fakepath.h"
+#include "files.h"
+#include "fixtures.h"
+#include "guitestmain.h"
+#include "probe.h"
+#include "signalrecorder.h"
+#include "store.h"
+#include "task.h"
+
+#include <QAudioOutput>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMediaPlayer>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using I = BackendInternals;
+
+namespace {
+
+const QStringList allChanged = {
+    "mediaChanged",    "metadataChanged", "errorChanged",      "positionChanged",
+    "durationChanged", "seekableChanged", "hasVideoChanged",   "statusChanged",
+    "playingChanged",  "subtitleTextChanged", "tracksChanged", "chapterChanged",
+    "infoChanged",     "playlistChanged", "previewsChanged",   "pictureChanged",
+    "rotationChanged",
+};
+
+bool processAlive(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
+}
+
+// The pid a fake program wrote when it started; 0 before.
+qint64 startedPid(const QString &pidFile)
+{
+    return readFile(pidFile).trimmed().toLongLong();
+}
+
+} // namespace
+
+class BackendStateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void constructionReadsTheStoredVolume_data();
+    void constructionReadsTheStoredVolume();
+    void constructionStartsNothing();
+    void givenChooserIsUsedAndNotOwned();
+
+    void errorTextPerKind_data();
+    void errorTextPerKind();
+    void errorSignalsOnlyOnChange();
+    void fileNameAndTitleFallBack_data();
+    void fileNameAndTitleFallBack();
+
+    void emitAllChangedEmitsTheSeventeenInOrder();
+    void resetMediaForgetsTheMediumOnly();
+    void resetMediaCallsOffTheOldMediumsWork();
+    void unloadAllLeavesNothing();
+
+    void closeStoresBeforeItReturns();
+    void setLanguageReannouncesTheTexts();
+
+    void resultAfterDestructionIsDropped();
+    void destructionKillsAHangingBoostAndFlushes();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_state;
+    FakeFilePicker m_picker;
+    Backend::Options options() const
+    {
+        Backend::Options o;
+        o.statePath = m_state;
+        o.picker = const_cast<FakeFilePicker *>(&m_picker);
+        o.audio = false;
+        return o;
+    }
+};
+
+void BackendStateTest::initTestCase()
+{
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+}
+
+void BackendStateTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_state = m_dir->filePath(QStringLiteral("state/positions.json"));
+}
+
+void BackendStateTest::constructionReadsTheStoredVolume_data()
+{
+    QTest::addColumn<QByteArray>("file");  // empty: no file; "/": a folder in its place
+    QTest::addColumn<bool>("wpctl");
+    QTest::addColumn<double>("volume");
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<double>("maxVolume");
+    QTest::newRow("boosted volume with wpctl")
+        << QByteArray(R"({"preferences":{"volume":1.3,"muted":true}})") << true << 1.3 << true << 1.5;
+    QTest::newRow("boosted volume without wpctl")
+        << QByteArray(R"({"preferences":{"volume":1.3}})") << false << 1.0 << false << 1.0;
+    QTest::newRow("above the boost") << QByteArray(R"({"preferences":{"volume":7}})") << true << 1.5
+                                     << false << 1.5;
+    QTest::newRow("negative") << QByteArray(R"({"preferences":{"volume":-0.5}})") << true << 0.0
+                              << false << 1.5;
+    QTest::newRow("volume as text") << QByteArray(R"({"preferences":{"volume":"0.2","muted":"yes"}})")
+                                    << true << 1.0 << false << 1.5;
+    QTest::newRow("missing file") << QByteArray() << true << 1.0 << false << 1.5;
+    QTest::newRow("malformed file") << QByteArray("{\"preferences\":{\"volume\":0.4") << true << 1.0
+                                    << false << 1.5;
+    QTest::newRow("unreadable file") << QByteArray("/") << false << 1.0 << false << 1.0;
+}
+
+void BackendStateTest::constructionReadsTheStoredVolume()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, wpctl);
+    QFETCH(double, volume);
+    QFETCH(bool, muted);
+    QFETCH(double, maxVolume);
+    if (file == "/")
+        QVERIFY(QDir().mkpath(m_state));
+    else if (!file.isEmpty())
+        QVERIFY(writeFile(m_state, file));
+    FakePath fake;
+    if (wpctl)
+        fake.addScript(QStringLiteral("wpctl"), "exit 0");
+    else
+        fake.hide(QStringLiteral("wpctl"));
+
+    Backend backend(options());
+    QCOMPARE(backend.volume(), volume);
+    QCOMPARE(backend.muted(), muted);
+    QCOMPARE(backend.maxVolume(), maxVolume);
+}
+
+void BackendStateTest::constructionStartsNothing()
+{
+    FakePath fake;
+    const QString log = m_dir->filePath(QStringLiteral("runs.log"));
+    for (const char *tool : {"wpctl", "ffprobe", "ffmpeg", "hyprctl"})
+        fake.addScript(QString::fromLatin1(tool), "echo \"$0 $*\" >> '" + QFile::encodeName(log) + "'");
+
+    Backend backend(options());
+    QVERIFY(!backend.playerReady());
+    QVERIFY(!I::player(backend));
+    QVERIFY(!I::audioOutput(backend));
+    QVERIFY(!I::videoSink(backend));
+    QVERIFY(!I::cancelFlag(backend));
+    QVERIFY(backend.findChildren<QObject *>().isEmpty());
+    // A boost would run 250 ms after the first volume is applied; give any
+    // scheduled run well over that to show itself.
+    QTest::qWait(800);
+    QVERIFY2(!QFile::exists(log), readFile(log).constData());
+}
+
+void BackendStateTest::givenChooserIsUsedAndNotOwned()
+{
+    auto picker = std::make_unique<FakeFilePicker>();
+    QPointer<FakeFilePicker> guard(picker.get());
+    Backend::Options o = options();
+    o.picker = picker.get();
+    {
+        Backend backend(o);
+        QCOMPARE(I::picker(backend), picker.get());
+        QVERIFY(backend.findChildren<FilePicker *>().isEmpty());
+        backend.openDialog();
+    }
+    QVERIFY(guard);
+}
+
+void BackendStateTest::errorTextPerKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << "";
+    QTest::newRow("missing") << 1 << "clip 100% %2.mkv doesn't exist.";
+    QTest::newRow("unreadable") << 2 << "clip 100% %2.mkv can't be read.";
+    QTest::newRow("not playable") << 3 << "This file could not be played.";
+    QTest::newRow("format") << 4 << "Its format or codec isn't one ffmpeg can play.";
+    QTest::newRow("denied") << 5 << "Permission to open it was denied.";
+    QTest::newRow("picture format") << 6 << "Its format isn't one Pelmora can show.";
+    QTest::newRow("picture not shown") << 7 << "This picture could not be shown.";
+}
+
+void BackendStateTest::errorTextPerKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    Backend backend(options());
+    I::source(backend) = QUrl::fromLocalFile(QStringLiteral("/videos/clip 100% %2.mkv"));
+    I::setErrorKind(backend, kind);
+    QCOMPARE(backend.error(), text);
+    QCOMPARE(backend.property("error").toString(), text);
+
+    I::resetMedia(backend);
+    QCOMPARE(backend.error(), QString());
+}
+
+void BackendStateTest::errorSignalsOnlyOnChange()
+{
+    Backend backend(options());
+    QSignalSpy changed(&backend, &Backend::errorChanged);
+    I::setErrorKind(backend, 0);
+    QCOMPARE(changed.size(), 0);
+    I::setErrorKind(backend, 3);
+    I::setErrorKind(backend, 3);
+    QCOMPARE(changed.size(), 1);
+}
+
+void BackendStateTest::fileNameAndTitleFallBack_data()
+{
+    QTest::addColumn<QUrl>("source");
+    QTest::addColumn<QString>("metadataTitle");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("nothing") << QUrl() << "" << "" << "";
+    QTest::newRow("local file") << QUrl::fromLocalFile("/films/<b>clip&amp;<i>.mkv") << ""
+                                << "<b>clip&amp;<i>.mkv" << "<b>clip&amp;<i>.mkv";
+    QTest::newRow("remote stream") << QUrl("https://example.org/live/stream.m3u8") << ""
+                                   << "https://example.org/live/stream.m3u8"
+                                   << "https://example.org/live/stream.m3u8";
+    QTest::newRow("tagged title") << QUrl::fromLocalFile("/films/clip.mkv") << "Holiday"
+                                  << "clip.mkv" << "Holiday";
+}
+
+void BackendStateTest::fileNameAndTitleFallBack()
+{
+    QFETCH(QUrl, source);
+    QFETCH(QString, metadataTitle);
+    QFETCH(QString, fileName);
+    QFETCH(QString, title);
+    Backend backend(options());
+    I::source(backend) = source;
+    I::title(backend) = metadataTitle;
+    QCOMPARE(backend.fileName(), fileName);
+    QCOMPARE(backend.title(), title);
+    QCOMPARE(backend.property("hasMedia").toBool(), !source.isEmpty());
+}
+
+void BackendStateTest::emitAllChangedEmitsTheSeventeenInOrder()
+{
+    Backend backend(options());
+    SignalRecorder recorder(&backend);
+    I::emitAllChanged(backend);
+    QCOMPARE(recorder.names(), allChanged);
+}
+
+void BackendStateTest::resetMediaForgetsTheMediumOnly()
+{
+    Backend backend(options());
+    const QString watched = writeIn(*m_dir, QStringLiteral("watched.png"), "x");
+
+    // What belongs to the playlist, the player and the user stays.
+    I::source(backend) = QUrl::fromLocalFile(QStringLiteral("/films/a.mkv"));
+    I::playlist(backend) = {QStringLiteral("/films/a.mkv"), QStringLiteral("/films/b.mkv")};
+    I::playlistIndex(backend) = 0;
+    I::duration(backend) = 5000;
+    I::seekable(backend) = true;
+    I::hasVideo(backend) = true;
+    I::resumePosition(backend) = 1000;
+    I::resumedFrom(backend) = 900;
+    I::pauseNextLoad(backend) = true;
+    I::pausedOnLoad(backend) = true;
+    I::looping(backend) = true;
+    I::rate(backend) = 2.0;
+    I::volume(backend) = 0.4;
+    I::muted(backend) = true;
+    I::trashStack(backend) = {TrashEntry{QStringLiteral("/a"), QStringLiteral("/t/a"), 1}};
+
+    // What belongs to the medium goes.
+    I::title(backend) = QStringLiteral("t");
+    I::artist(backend) = QStringLiteral("a");
+    I::coverArt(backend) = QStringLiteral("data:");
+    I::coverArtStarted(backend) = true;
+    I::errorKind(backend) = 3;
+    I::stopped(backend) = true;
+    I::position(backend) = 1234;
+    I::ended(backend) = true;
+    I::loaded(backend) = true;
+    I::lastFrame(backend) = QVideoFrame(QVideoFrameFormat(QSize(4, 4), QVideoFrameFormat::Format_BGRA8888));
+    I::lastFrameSize(backend) = QSize(4, 4);
+    I::videoSize(backend) = QSize(4, 4);
+    I::videoRotated(backend) = true;
+    I::mediaInfo(backend).title = QStringLiteral("t");
+    I::probed(backend) = true;
+    I::playerTracksReady(backend) = true;
+    I::tracksReady(backend) = true;
+    I::subtitleFiles(backend) = {subtitles::SubtitleFile{}};
+    I::subtitleTracks(backend) = {SubtitleTrack{}};
+    I::subtitleIndex(backend) = 0;
+    I::activeCues(backend) = {subtitles::Cue{}};
+    I::sinkSubtitleText(backend) = QStringLiteral("s");
+    I::subtitleText(backend) = QStringLiteral("s");
+    I::audioLabels(backend) = {QStringLiteral("English")};
+    I::audioLanguages(backend) = {QStringLiteral("en")};
+    I::audioIndex(backend) = 0;
+    I::chapters(backend) = {QVariantMap()};
+    I::chapterList(backend) = {Chapter{}};
+    I::chapterTitle(backend) = QStringLiteral("c");
+    I::info(backend) = {QVariantMap()};
+    I::previewSource(backend) = QUrl::fromLocalFile(QStringLiteral("/atlas.jpg"));
+    I::isPicture(backend) = true;
+    I::previewCount(backend) = 5;
+    I::previewColumns(backend) = 3;
+    I::previewTileSize(backend) = QSize(2, 2);
+    I::previewInterval(backend) = 1.5;
+    I::previewsPending(backend) = true;
+    I::previewTimer(backend).start();
+    I::pictureInfo(backend).format = QStringLiteral("PNG");
+    I::rotation(backend) = 90;
+    I::reloadCount(backend) = 2;
+    I::reloadTimer(backend).start();
+    I::watcher(backend).addPath(watched);
+    I::watcher(backend).addPath(m_dir->path());
+    const qint64 generation = I::mediaGeneration(backend);
+    const qint64 openGeneration = I::openGeneration(backend);
+
+    SignalRecorder recorder(&backend);
+    I::resetMedia(backend);
+    QCOMPARE(recorder.names(), QStringList{"pictureCleared"});
+
+    QCOMPARE(I::source(backend), QUrl::fromLocalFile(QStringLiteral("/films/a.mkv")));
+    QCOMPARE(I::playlist(backend).size(), 2);
+    QCOMPARE(I::playlistIndex(backend), 0);
+    QCOMPARE(I::duration(backend), 5000);
+    QVERIFY(I::seekable(backend));
+    QVERIFY(I::hasVideo(backend));
+    QCOMPARE(I::resumePosition(backend), 1000);
+    QCOMPARE(I::resumedFrom(backend), 900);
+    QVERIFY(I::pauseNextLoad(backend));
+    QVERIFY(I::pausedOnLoad(backend));
+    QVERIFY(I::looping(backend));
+    QCOMPARE(I::rate(backend), 2.0);
+    QCOMPARE(I::volume(backend), 0.4);
+    QVERIFY(I::muted(backend));
+    QCOMPARE(I::trashStack(backend).size(), 1);
+    QCOMPARE(I::openGeneration(backend), openGeneration);
+
+    QCOMPARE(I::mediaGeneration(backend), generation + 1);
+    QVERIFY(I::title(backend).isEmpty());
+    QVERIFY(I::artist(backend).isEmpty());
+    QVERIFY(I::coverArt(backend).isEmpty());
+    QVERIFY(!I::coverArtStarted(backend));
+    QCOMPARE(I::errorKind(backend), 0);
+    QVERIFY(!I::stopped(backend));
+    QCOMPARE(I::position(backend), 0);
+    QVERIFY(!I::ended(backend));
+    QVERIFY(!I::loaded(backend));
+    QVERIFY(!I::lastFrame(backend).isValid());
+    QCOMPARE(I::lastFrameSize(backend), QSize(-1, -1));
+    QCOMPARE(I::videoSize(backend), QSize(-1, -1));
+    QVERIFY(!I::videoRotated(backend));
+    QVERIFY(I::mediaInfo(backend).title.isEmpty());
+    QVERIFY(!I::probed(backend));
+    QVERIFY(!I::playerTracksReady(backend));
+    QVERIFY(!I::tracksReady(backend));
+    QVERIFY(I::subtitleFiles(backend).isEmpty());
+    QVERIFY(I::subtitleTracks(backend).isEmpty());
+    QCOMPARE(I::subtitleIndex(backend), -1);
+    QVERIFY(I::activeCues(backend).isEmpty());
+    QVERIFY(I::sinkSubtitleText(backend).isEmpty());
+    QVERIFY(I::subtitleText(backend).isEmpty());
+    QVERIFY(I::audioLabels(backend).isEmpty());
+    QVERIFY(I::audioLanguages(backend).isEmpty());
+    QCOMPARE(I::audioIndex(backend), -1);
+    QVERIFY(I::chapters(backend).isEmpty());
+    QVERIFY(I::chapterList(backend).isEmpty());
+    QVERIFY(I::chapterTitle(backend).isEmpty());
+    QVERIFY(I::info(backend).isEmpty());
+    QVERIFY(I::previewSource(backend).isEmpty());
+    QVERIFY(!I::isPicture(backend));
+    QCOMPARE(I::previewCount(backend), 0);
+    QCOMPARE(I::previewColumns(backend), 10);
+    QCOMPARE(I::previewTileSize(backend), QSize(-1, -1));
+    QCOMPARE(I::previewInterval(backend), 0.0);
+    QVERIFY(!I::previewsPending(backend));
+    QVERIFY(!I::previewTimer(backend).isActive());
+    QVERIFY(I::pictureInfo(backend).format.isEmpty());
+    QCOMPARE(I::pictureInfo(backend).size, QSize(-1, -1));
+    QCOMPARE(I::rotation(backend), 0);
+    QCOMPARE(I::reloadCount(backend), 0);
+    QVERIFY(!I::reloadTimer(backend).isActive());
+    QVERIFY(I::watcher(backend).files().isEmpty());
+    QVERIFY(I::watcher(backend).directories().isEmpty());
+}
+
+void BackendStateTest::resetMediaCallsOffTheOldMediumsWork()
+{
+    FakePath fake;
+    const QString pidFile = m_dir->filePath(QStringLiteral("ffprobe.pid"));
+    fake.addScript(QStringLiteral("ffprobe"),
+                   "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60");
+    Backend backend(options());
+    QVERIFY(!I::cancelFlag(backend));
+    I::resetMedia(backend);
+    const CancelFlag first = I::cancelFlag(backend);
+    QVERIFY(first);
+    QVERIFY(!first->load());
+
+    const QString video = testVideo();
+    QFuture<MediaInfo> probe = QtConcurrent::run(
+        [video, first] { return probeMedia(video, 15000, first.get()); });
+    QTRY_VERIFY(startedPid(pidFile) > 0);
+    const qint64 pid = startedPid(pidFile);
+
+    I::resetMedia(backend);
+    QVERIFY(first->load());
+    QVERIFY(I::cancelFlag(backend) != first);
+    QVERIFY(!I::cancelFlag(backend)->load());
+    QTRY_VERIFY(probe.isFinished());
+    QVERIFY(!probe.result().error.isEmpty());
+    QVERIFY(!processAlive(pid));
+}
+
+void BackendStateTest::unloadAllLeavesNothing()
+{
+    Backend backend(options());
+    I::source(backend) = QUrl::fromLocalFile(QStringLiteral("/films/a.mkv"));
+    I::playlist(backend) = {QStringLiteral("/films/a.mkv")};
+    I::playlistIndex(backend) = 0;
+    SignalRecorder recorder(&backend);
+    I::unloadAll(backend);
+    QCOMPARE(recorder.names(), QStringList{"pictureCleared"} + allChanged);
+    QVERIFY(!backend.hasMedia());
+    QVERIFY(backend.playlist().isEmpty());
+    QCOMPARE(backend.playlistIndex(), -1);
+    QCOMPARE(backend.playlistCount(), 0);
+}
+
+void BackendStateTest::closeStoresBeforeItReturns()
+{
+    const QString video = freshCopy(testVideo(), m_dir->path());
+    QVERIFY(!video.isEmpty());
+    Backend backend(options());
+    I::player(backend) = new QMediaPlayer(&backend);
+    I::source(backend) = QUrl::fromLocalFile(video);
+    I::loaded(backend) = true;
+    I::duration(backend) = 600000;
+    I::position(backend) = 120000;
+    backend.setVolume(0.5);
+
+    backend.close();
+    QCOMPARE(loadPosition(m_state, video), 120000);
+    QCOMPARE(loadPreferences(m_state).value(QStringLiteral("volume")).toDouble(), 0.5);
+
+    QVERIFY(QFile::remove(m_state));
+    backend.close();
+    QVERIFY(!QFile::exists(m_state));
+}
+
+void BackendStateTest::setLanguageReannouncesTheTexts()
+{
+    Backend backend(options());
+    SignalRecorder recorder(&backend);
+    backend.setLanguage(QStringLiteral("de-AT"));
+    QCOMPARE(I::uiLanguage(backend), QStringLiteral("de"));
+    QCOMPARE(recorder.names(),
+             QStringList({"tracksChanged", "infoChanged", "metadataChanged", "errorChanged"}));
+    backend.setLanguage(QStringLiteral("fr"));
+    QCOMPARE(I::uiLanguage(backend), QStringLiteral("fr"));
+}
+
+void BackendStateTest::resultAfterDestructionIsDropped()
+{
+    FakePath fake;
+    fake.addScript(QStringLiteral("ffprobe"), "exec sleep 2");
+    const QString video = testVideo();
+    auto backend = std::make_unique<Backend>(options());
+    SignalRecorder recorder(backend.get());
+    bool delivered = false;
+    runTask(backend.get(), [video] { return probeMedia(video, 15000, nullptr); },
+            [&delivered](Backend &self, const MediaInfo &) {
+                delivered = true;
+                emit self.notice(QStringLiteral("late"));
+            });
+    backend.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!delivered);
+    QVERIFY(recorder.names().isEmpty());
+}
+
+void BackendStateTest::destructionKillsAHangingBoostAndFlushes()
+{
+    FakePath fake;
+    const QString pidFile = m_dir->filePath(QStringLiteral("wpctl.pid"));
+    fake.addScript(QStringLiteral("wpctl"),
+                   "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60");
+    auto backend = std::make_unique<Backend>(options());
+    I::audioOutput(*backend) = new QAudioOutput(backend.get());
+    backend->setVolume(1.2);
+    QTRY_VERIFY(startedPid(pidFile) > 0);
+    const qint64 pid = startedPid(pidFile);
+    QVERIFY(processAlive(pid));
+
+    backend.reset();
+    QVERIFY(!processAlive(pid));
+    QCOMPARE(loadPreferences(m_state).value(QStringLiteral("volume")).toDouble(), 1.2);
+}
+
+PELMORA_GUI_TEST_MAIN(BackendStateTest)
+#include "tst_backendstate.moc"

@@ -1,0 +1,61 @@
+#include "stubbackend.h"
+
+StubBackend::StubBackend(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QList<QVariantList> StubBackend::callsTo(const QString &name) const
+{
+    QList<QVariantList> found;
+    for (const Call &call : m_calls) {
+        if (call.name == name)
+            found.append(call.args);
+    }
+    return found;
+}
+
+void StubBackend::emitAllChanged()
+{
+    emit mediaChanged();
+    emit metadataChanged();
+    emit errorChanged();
+    emit positionChanged();
+    emit durationChanged();
+    emit seekableChanged();
+    emit hasVideoChanged();
+    emit statusChanged();
+    emit playingChanged();
+    emit subtitleTextChanged();
+    emit tracksChanged();
+    emit chapterChanged();
+    emit infoChanged();
+    emit playlistChanged();
+    emit previewsChanged();
+    emit pictureChanged();
+    emit rotationChanged();
+}
+
+QString StubBackend::chapterAt(qint64 ms)
+{
+    record(QStringLiteral("chapterAt"), {ms});
+    QString title;
+    for (const QVariant &chapter : std::as_const(m_chapters)) {
+        const QVariantMap map = chapter.toMap();
+        if (map.value(QStringLiteral("start")).toLongLong() <= ms)
+            title = map.value(QStringLiteral("title")).toString();
+    }
+    return title;
+}
+
+void StubBackend::record(const QString &name, const QVariantList &args)
+{
+    m_calls.append({name, args});
+}
+
+QVariant StubBackend::answer(const QString &name, const QVariantList &args)
+{
+    record(name, args);
+    const auto answerer = m_answerers.constFind(name);
+    return answerer != m_answerers.constEnd() ? (*answerer)(args) : m_answers.value(name);
+}

@@ -1,0 +1,93 @@
+#include "windowharness.h"
+
+#include "files.h"
+
+#include <QQmlContext>
+#include <QQmlExpression>
+
+WindowHarness::WindowHarness()
+    : m_engine(std::make_unique<QQmlApplicationEngine>())
+{
+    // In main's order.
+    QQmlContext *context = m_engine->rootContext();
+    context->setContextProperty(QStringLiteral("translator"), &translator);
+    context->setContextProperty(QStringLiteral("theme"), &theme);
+    context->setContextProperty(QStringLiteral("backend"), &backend);
+    context->setContextProperty(QStringLiteral("idle"), &idle);
+}
+
+WindowHarness::~WindowHarness()
+{
+    // The window goes before the objects its bindings read.
+    m_engine.reset();
+}
+
+QQuickWindow *WindowHarness::load(const QVariantMap &initialProperties)
+{
+    m_engine->setInitialProperties(initialProperties);
+    m_engine->load(QUrl(QStringLiteral("qrc:/Main.qml")));
+    const QList<QObject *> roots = m_engine->rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    return m_window;
+}
+
+QQuickItem *WindowHarness::find(const QString &objectName) const
+{
+    if (!m_window)
+        return nullptr;
+    // Popups live in the overlay, which is a child of the content item's parent.
+    if (QQuickItem *item = m_window->contentItem()->findChild<QQuickItem *>(objectName))
+        return item;
+    for (QObject *child : m_window->findChildren<QObject *>(objectName)) {
+        if (auto *item = qobject_cast<QQuickItem *>(child))
+            return item;
+    }
+    return nullptr;
+}
+
+QVariant WindowHarness::call(const char *function, const QVariantList &args)
+{
+    QVariant result;
+    switch (args.size()) {
+    case 0:
+        QMetaObject::invokeMethod(m_window, function, Q_RETURN_ARG(QVariant, result));
+        break;
+    case 1:
+        QMetaObject::invokeMethod(m_window, function, Q_RETURN_ARG(QVariant, result),
+                                  Q_ARG(QVariant, args.at(0)));
+        break;
+    case 2:
+        QMetaObject::invokeMethod(m_window, function, Q_RETURN_ARG(QVariant, result),
+                                  Q_ARG(QVariant, args.at(0)), Q_ARG(QVariant, args.at(1)));
+        break;
+    default:
+        QMetaObject::invokeMethod(m_window, function, Q_RETURN_ARG(QVariant, result),
+                                  Q_ARG(QVariant, args.at(0)), Q_ARG(QVariant, args.at(1)),
+                                  Q_ARG(QVariant, args.at(2)));
+        break;
+    }
+    return result;
+}
+
+QVariant WindowHarness::eval(const QString &expression)
+{
+    QQmlExpression expr(qmlContext(m_window), m_window, expression);
+    bool undefined = false;
+    const QVariant value = expr.evaluate(&undefined);
+    if (expr.hasError())
+        qWarning() << expr.error();
+    return value;
+}
+
+QString writeTestScreen(const TestHome &home, QSize size, qreal devicePixelRatio)
+{
+    // The offscreen platform reads the screen in device pixels.
+    const QString path = home.path() + QStringLiteral("/screen.json");
+    writeFile(path, QStringLiteral(R"({"screens":[{"name":"S","x":0,"y":0,"width":%1,"height":%2,)"
+                                   R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":%3}]})")
+                        .arg(qRound(size.width() * devicePixelRatio))
+                        .arg(qRound(size.height() * devicePixelRatio))
+                        .arg(devicePixelRatio)
+                        .toUtf8());
+    return path;
+}
