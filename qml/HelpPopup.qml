@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // The keys, listed for the medium shown first. A modal popup holds the
 // window's keys while open, so it carries its own close and quit keys.
@@ -54,8 +53,8 @@ Popup {
         { keys: "Q", action: qsTr("Quit") }
     ]
 
-    function section(title, rows) {
-        return [{ header: true, keys: "", action: title }].concat(rows.map(row => ({
+    function section(title, list) {
+        return [{ header: true, keys: "", action: title }].concat(list.map(row => ({
             header: false, keys: row.keys, action: row.action
         })))
     }
@@ -86,10 +85,10 @@ Popup {
     }
 
     contentItem: Flickable {
-        implicitWidth: rows.implicitWidth
-        implicitHeight: rows.implicitHeight
+        implicitWidth: rows.naturalWidth
+        implicitHeight: rows.height
         contentWidth: width
-        contentHeight: rows.implicitHeight
+        contentHeight: rows.height
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
@@ -107,62 +106,70 @@ Popup {
             onActivated: help.contentItem.Window.window.close()
         }
 
-        GridLayout {
+        // Two columns: the keys, and 24 pixels further what they do; a
+        // section title spans both.
+        Column {
             id: rows
             objectName: "helpRows"
             width: parent.width
-            columns: 2
-            columnSpacing: 24
-            rowSpacing: 6
+            spacing: 6
             LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
             LayoutMirroring.childrenInherit: true
 
+            // The widest keys and actions seen, for the first column and for
+            // the width the popup would like.
+            property real keysWidth: 0
+            property real actionsWidth: 0
+            property real headersWidth: 0
+            readonly property real naturalWidth: Math.max(headersWidth, keysWidth + 24 + actionsWidth)
+
             Repeater {
-                // One cell per header, two per key row.
-                model: help.shortcutList.reduce((cells, row, index) => row.header
-                    ? cells.concat([{ kind: "header", text: row.action, first: index === 0 }])
-                    : cells.concat([{ kind: "keys", text: row.keys }, { kind: "action", text: row.action }]), [])
+                model: help.shortcutList
 
-                Loader {
+                Item {
                     required property var modelData
-                    readonly property string cellText: modelData.text
-                    Layout.columnSpan: modelData.kind === "header" ? 2 : 1
-                    Layout.topMargin: modelData.kind === "header" && !modelData.first ? 12 : 0
-                    Layout.fillWidth: modelData.kind === "action"
-                    sourceComponent: modelData.kind === "header" ? headerCell
-                                   : modelData.kind === "keys" ? keysCell : actionCell
-                }
-            }
-        }
+                    required property int index
+                    readonly property bool header: modelData.header
+                    width: rows.width
+                    height: header ? title.y + title.height : Math.max(keys.height, action.height)
 
-        Component {
-            id: headerCell
-            Label {
-                objectName: "helpHeader"
-                text: parent ? parent.cellText : ""
-                textFormat: Text.PlainText
-                color: theme.colors.muted
-                font.capitalization: Font.AllUppercase
-            }
-        }
-        Component {
-            id: keysCell
-            Label {
-                objectName: "helpKeys"
-                text: parent ? parent.cellText : ""
-                textFormat: Text.PlainText
-                color: theme.accent
-                font.bold: true
-                font.family: "monospace"
-            }
-        }
-        Component {
-            id: actionCell
-            Label {
-                objectName: "helpAction"
-                text: parent ? parent.cellText : ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+                    Label {
+                        id: title
+                        objectName: "helpHeader"
+                        visible: parent.header
+                        y: parent.index > 0 ? 12 : 0
+                        anchors.left: parent.left
+                        text: parent.header ? parent.modelData.action : ""
+                        textFormat: Text.PlainText
+                        color: theme.colors.muted
+                        font.capitalization: Font.AllUppercase
+                        onImplicitWidthChanged: rows.headersWidth = Math.max(rows.headersWidth, implicitWidth)
+                    }
+                    Label {
+                        id: keys
+                        objectName: "helpKeys"
+                        visible: !parent.header
+                        anchors.left: parent.left
+                        text: parent.modelData.keys
+                        textFormat: Text.PlainText
+                        color: theme.accent
+                        font.bold: true
+                        font.family: "monospace"
+                        onImplicitWidthChanged: rows.keysWidth = Math.max(rows.keysWidth, implicitWidth)
+                    }
+                    Label {
+                        id: action
+                        objectName: "helpAction"
+                        visible: !parent.header
+                        anchors.left: parent.left
+                        anchors.leftMargin: rows.keysWidth + 24
+                        anchors.right: parent.right
+                        text: parent.header ? "" : parent.modelData.action
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        onImplicitWidthChanged: rows.actionsWidth = Math.max(rows.actionsWidth, implicitWidth)
+                    }
+                }
             }
         }
     }

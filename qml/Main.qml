@@ -393,6 +393,39 @@ ApplicationWindow {
         LayoutMirroring.enabled: win.rightToLeft
         LayoutMirroring.childrenInherit: true
 
+        // Clicks and the wheel over the media area. An item at the bottom
+        // rather than handlers on this item: a handler here would still see
+        // the presses that the controls or the grid above accept, and play or
+        // pause behind them.
+        MouseArea {
+            objectName: "mediaClicks"
+            anchors.fill: parent
+            onClicked: {
+                if (!backend.hasMedia)
+                    backend.openDialog()
+                else if (!backend.isPicture)
+                    backend.togglePlay()
+            }
+            // The second click of a double click: playback is toggled once
+            // more, so a video keeps playing as it goes full screen.
+            onDoubleClicked: {
+                if (!backend.hasMedia) {
+                    backend.openDialog()
+                    return
+                }
+                if (!backend.isPicture)
+                    backend.togglePlay()
+                win.toggleFullscreen()
+            }
+            onWheel: wheel => {
+                if (!win.playable)
+                    return
+                const steps = wheel.angleDelta.y / 120
+                if (steps !== 0)
+                    win.volumeBy(0.05 * steps)
+            }
+        }
+
         // The part of the content that the video really covers, else all of it.
         readonly property rect picture: videoLoader.item && backend.hasVideo
                                         ? videoLoader.item.contentRect
@@ -604,38 +637,15 @@ ApplicationWindow {
             }
         }
 
-        // Clicks, the wheel and the pointer over the whole media area; the
-        // picture view, the controls and the grid above handle their own.
-        TapHandler {
-            onTapped: {
-                if (!backend.hasMedia) {
-                    backend.openDialog()
-                    return
-                }
-                // A double click on a video toggles twice, so playback stays
-                // as it was while the window goes full screen.
-                if (!backend.isPicture)
-                    backend.togglePlay()
-                if (tapCount === 2)
-                    win.toggleFullscreen()
-            }
-        }
-        WheelHandler {
-            target: null
-            enabled: win.playable
-            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-            onWheel: event => {
-                const steps = event.angleDelta.y / 120
-                if (steps !== 0)
-                    win.volumeBy(0.05 * steps)
-            }
-        }
+        // The resting pointer hides during bare playback or viewing; over the
+        // grid it stays.
         HoverHandler {
             id: pointer
             objectName: "mediaPointer"
             // Items moving under a resting pointer are reported as hovering
             // too; only a real movement wakes the pointer.
             property point last: Qt.point(-1, -1)
+            enabled: !win.gridShown
             cursorShape: !backend.hasMedia ? Qt.PointingHandCursor
                          : win.still && !win.overlayShown ? Qt.BlankCursor : Qt.ArrowCursor
             onPointChanged: {

@@ -41,8 +41,13 @@ FocusScope {
         keyNavigationEnabled: true
         highlightFollowsCurrentItem: false
 
-        readonly property int columns: Math.max(1, Math.floor(width / (grid.tileSize + grid.gap)))
-        readonly property real tileWidth: Math.floor(width / columns) - grid.gap
+        function columnsIn(across) {
+            return Math.max(1, Math.floor(across / (grid.tileSize + grid.gap)))
+        }
+        readonly property int columns: columnsIn(width)
+        // From the width alone, never from a column count not yet updated,
+        // so that a resize asks for no thumbnail at a passing size.
+        readonly property real tileWidth: Math.floor(width / columnsIn(width)) - grid.gap
         readonly property real tileHeight: Math.round(tileWidth * 3 / 4)
         // Thumbnails come in steps of 80 so that a small change of the tile
         // size is served from the image cache rather than decoded again.
@@ -56,10 +61,21 @@ FocusScope {
         // a pick made with the pointer is already in view.
         property bool keyPick: false
 
-        Component.onCompleted: {
-            currentIndex = backend.playlistIndex
+        // The current file in the middle, once the view has a size to lay
+        // its tiles out in.
+        property bool centred: false
+        function centre() {
+            if (centred || width <= 0 || height <= 0)
+                return
+            centred = true
             positionViewAtIndex(currentIndex, GridView.Center)
         }
+        Component.onCompleted: {
+            currentIndex = backend.playlistIndex
+            centre()
+        }
+        onWidthChanged: centre()
+        onHeightChanged: centre()
         onColumnsChanged: Qt.callLater(() => view.positionViewAtIndex(view.currentIndex, GridView.Contain))
         onCurrentIndexChanged: {
             if (!keyPick)
@@ -93,7 +109,8 @@ FocusScope {
                 grid.closed()
                 break
             default:
-                return // the view's own navigation, or swallowed below
+                event.accepted = false // the view's own navigation, or swallowed below
+                return
             }
             event.accepted = true
         }
@@ -136,7 +153,9 @@ FocusScope {
                     objectName: "gridThumbnail"
                     anchors.fill: parent
                     visible: tile.kind !== "audio"
-                    source: tile.kind !== "audio" ? "image://thumbnail/" + tile.address : ""
+                    // Nothing is asked before the tiles have their size: a request
+                    // without one would decode the whole picture.
+                    source: tile.kind !== "audio" && view.decodeWidth > 0 ? "image://thumbnail/" + tile.address : ""
                     sourceSize: Qt.size(view.decodeWidth, view.decodeHeight)
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
@@ -213,12 +232,17 @@ FocusScope {
     // only a real movement may take the pick away from the keys.
     HoverHandler {
         id: hover
-        property point last: Qt.point(-1, -1)
+        // The first report only marks where the pointer rests: a grid that
+        // opens under a still pointer keeps the current file's pick.
+        property point last
+        property bool placed: false
         onPointChanged: {
             const scene = point.scenePosition
-            if (scene.x === last.x && scene.y === last.y)
-                return
+            const moved = placed && (scene.x !== last.x || scene.y !== last.y)
             last = scene
+            placed = true
+            if (!moved)
+                return
             const at = view.mapFromItem(grid, point.position)
             const index = view.indexAt(at.x + view.contentX, at.y + view.contentY)
             if (index < 0)

@@ -20,7 +20,11 @@ import QtQuick
 Item {
     property var fired: []
     property int clicksBehind: 0
-    TapHandler { onTapped: clicksBehind++ }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onPressed: clicksBehind++
+    }
     MediaGrid {
         id: grid
         objectName: "grid"
@@ -99,6 +103,7 @@ private:
 
 void MediaGridTest::init()
 {
+    m_backend.clearCalls();
     m_backend.setAnswers(QStringLiteral("kindOf"), [](const QVariantList &args) {
         return QVariant(kindByName(args.value(0).toString()));
     });
@@ -192,12 +197,18 @@ void MediaGridTest::thumbnailsAskedAtTheDecodeSize()
                                QStringLiteral("/media/ü/ö?.png")};
     load(playlist, 0);
     QTRY_COMPARE(m_thumbnails->requests().size(), 3);
-    QStringList ids = m_thumbnails->ids();
-    ids.sort();
-    QStringList expected{idOf(playlist[0]), idOf(playlist[1]), idOf(playlist[2])};
+    // Qt Quick hands the provider the id with harmless escapes such as %20
+    // undone; the provider decodes the rest.
+    QStringList paths;
+    for (const QString &id : m_thumbnails->ids()) {
+        QCOMPARE(id.section(QLatin1Char('/'), 0, 0), QString::number(stamp));
+        paths << QUrl::fromPercentEncoding(id.section(QLatin1Char('/'), 1).toUtf8());
+    }
+    paths.sort();
+    QStringList expected = playlist;
     expected.sort();
-    QCOMPARE(ids, expected);
-    QCOMPARE(ids.first().section(QLatin1Char('/'), 1), QStringLiteral("%2Fmedia%2Fa%20b%2Fx%231.jpg"));
+    QCOMPARE(paths, expected);
+    QVERIFY(m_thumbnails->ids().contains(QStringLiteral("%1/%2Fmedia%2Fa b%2Fx%231.jpg").arg(stamp)));
     for (const StubThumbnails::Request &request : m_thumbnails->requests())
         QCOMPARE(request.size, QSize(320, 240));
     // The stamp is asked for each path, so an edited file gets a new id.
@@ -206,15 +217,15 @@ void MediaGridTest::thumbnailsAskedAtTheDecodeSize()
 
 void MediaGridTest::songTileShowsItsNameAndAsksNothing()
 {
-    const QStringList playlist{QStringLiteral("/music/<b>loud</b> &amp; <i>clear</i>.mp3"),
+    const QStringList playlist{QStringLiteral("/music/<b>loud & <i>clear<br><img src=x>.mp3"),
                                QStringLiteral("/music/cover.jpg")};
     load(playlist, 1);
     QTRY_COMPARE(m_thumbnails->requests().size(), 1);
-    QCOMPARE(m_thumbnails->ids(), QStringList{idOf(playlist[1])});
+    QCOMPARE(m_thumbnails->ids(), QStringList{idOf(playlist[1])}); // plain characters only
 
     auto *name = tile(0)->findChild<QQuickItem *>(QStringLiteral("gridSongName"));
     QVERIFY(name && name->isVisible());
-    QCOMPARE(name->property("text").toString(), QStringLiteral("<b>loud</b> &amp; <i>clear</i>.mp3"));
+    QCOMPARE(name->property("text").toString(), QStringLiteral("<b>loud & <i>clear<br><img src=x>.mp3"));
     QCOMPARE(name->property("textFormat").toInt(), int(Qt::PlainText));
     QVERIFY(!tile(0)->findChild<QQuickItem *>(QStringLiteral("gridThumbnail"))->isVisible());
     QVERIFY(!tile(1)->findChild<QQuickItem *>(QStringLiteral("gridSongName"))->isVisible());
@@ -313,8 +324,9 @@ void MediaGridTest::pointerPicksWithoutStealingTheKeyPick()
     // Tiles scrolling under the resting pointer are reported as hovered; the
     // pick made with the keys stays.
     QQuickItem *view = gridView();
+    QSignalSpy frames(m_view.get(), &QQuickWindow::frameSwapped);
     view->setProperty("contentY", view->property("cellHeight").toReal() * 2);
-    QTest::qWaitForWindowExposed(m_view.get());
+    QTRY_VERIFY(frames.size() > 1); // moved items are hovered again after a frame
     QTest::mouseMove(m_view.get(), rest); // the same place again
     QCoreApplication::processEvents();
     QCOMPARE(current(), 6);

@@ -143,6 +143,23 @@ struct Window
     QVariant eval(const QString &expression) { return h.eval(expression); }
 };
 
+// Items a Repeater made have no object parent, so they are searched for
+// through the item tree.
+QQuickItem *findIn(QQuickItem *item, const QString &objectName)
+{
+    if (!item || item->objectName() == objectName)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findIn(child, objectName))
+            return found;
+    return nullptr;
+}
+
+QQuickItem *inHelp(Window &w, const QString &objectName)
+{
+    return findIn(qobject_cast<QQuickItem *>(w.eval("help.contentItem").value<QObject *>()), objectName);
+}
+
 QByteArray jpeg(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -567,6 +584,8 @@ void TestWindowKeys::helpHoldsTheKeys()
     QQuickItem *help = w.h.find(QStringLiteral("help"));
     QVERIFY(help || w.eval("help !== null").toBool());
     const auto opened = [&] { return w.eval("help.opened").toBool(); };
+    // Closed once its closing fade is over: until then it still holds the keys.
+    const auto closed = [&] { return !w.eval("help.visible").toBool(); };
 
     w.key(Qt::Key_Question);
     QTRY_VERIFY(opened());
@@ -576,17 +595,17 @@ void TestWindowKeys::helpHoldsTheKeys()
     QCOMPARE(actions(w.h.backend), QStringList());
     QVERIFY(!w.eval("infoCard.opened").toBool());
     w.key(Qt::Key_Question);
-    QTRY_VERIFY(!opened());
+    QTRY_VERIFY(closed());
 
     w.key(Qt::Key_F1);
     QTRY_VERIFY(opened());
     w.key(Qt::Key_F1);
-    QTRY_VERIFY(!opened());
+    QTRY_VERIFY(closed());
 
     w.key(Qt::Key_F1);
     QTRY_VERIFY(opened());
     w.key(Qt::Key_Escape);
-    QTRY_VERIFY(!opened());
+    QTRY_VERIFY(closed());
     QVERIFY(w.eval("win.overlayShown").toBool()); // the popup took Escape
 
     // The popup fits the window, with 20 pixels to spare on each side.
@@ -655,10 +674,10 @@ void TestWindowKeys::helpListsTheMediumShownFirst()
     QCOMPARE(w.eval("help.shortcutList[0].action").toString(), sections.at(1));
 
     // A header spans both columns in capitals; keys are bold monospace.
-    QQuickItem *header = w.h.find(QStringLiteral("helpHeader"));
+    QQuickItem *header = inHelp(w, QStringLiteral("helpHeader"));
     QVERIFY(header);
     QCOMPARE(header->property("font").value<QFont>().capitalization(), QFont::AllUppercase);
-    QQuickItem *keys = w.h.find(QStringLiteral("helpKeys"));
+    QQuickItem *keys = inHelp(w, QStringLiteral("helpKeys"));
     QVERIFY(keys);
     QCOMPARE(keys->property("font").value<QFont>().family(), QStringLiteral("monospace"));
     QVERIFY(keys->property("font").value<QFont>().bold());
