@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "imagelimit.h"
 
 #include <QGuiApplication>
 
@@ -6,6 +7,9 @@
 
 int main(int argc, char **argv)
 {
+    // Before any picture is read, by the window or a command.
+    imagelimit::raiseForLargePhotos();
+
     // The road is chosen before any application object exists, so that the
     // commands never try to reach a display.
     const QByteArray cmd = argc > 1 ? QByteArray(argv[1]) : QByteArray();
