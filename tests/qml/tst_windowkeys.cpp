@@ -51,16 +51,6 @@ private:
 
 namespace {
 
-// As the Backend does for every new item: the state changes at once, then
-// QML hears that everything may have changed.
-void changeItem(StubBackend &backend, const QVariantMap &properties)
-{
-    backend.blockSignals(true);
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        backend.setProperty(it.key().toUtf8().constData(), it.value());
-    backend.blockSignals(false);
-    backend.emitAllChanged();
-}
 
 QString describe(const StubBackend::Call &call)
 {
@@ -109,7 +99,7 @@ struct Window
         switch (medium) {
         case Medium::Picture:
         case Medium::ZoomedPicture:
-            changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true}, {"pictureSize", QSize(4000, 3000)},
+            h.backend.changeItem({{"hasMedia", true}, {"isPicture", true}, {"pictureSize", QSize(4000, 3000)},
                                    {"pictureSource", QUrl::fromLocalFile(picture)}});
             if (!QTest::qWaitFor([&] { return h.eval("pictureView.ready").toBool(); }, 20000))
                 return false;
@@ -117,15 +107,15 @@ struct Window
                 h.eval("pictureView.zoomTo(1)");
             break;
         case Medium::Video:
-            changeItem(h.backend, {{"hasMedia", true}, {"isPicture", false}, {"hasVideo", true},
+            h.backend.changeItem({{"hasMedia", true}, {"isPicture", false}, {"hasVideo", true},
                                    {"duration", 60000}, {"seekable", true}});
             break;
         case Medium::Song:
-            changeItem(h.backend, {{"hasMedia", true}, {"isPicture", false}, {"hasVideo", false},
+            h.backend.changeItem({{"hasMedia", true}, {"isPicture", false}, {"hasVideo", false},
                                    {"duration", 180000}, {"seekable", true}});
             break;
         case Medium::Nothing:
-            changeItem(h.backend, {{"hasMedia", false}});
+            h.backend.changeItem({{"hasMedia", false}});
             break;
         }
         h.backend.clearCalls();
@@ -543,7 +533,7 @@ void TestWindowKeys::pointerHidesWhenStill()
     QTRY_VERIFY_WITH_TIMEOUT(w.eval("win.still").toBool(), 5000);
     QCOMPARE(shape(), Qt::ArrowCursor);
 
-    changeItem(w.h.backend, {{"hasMedia", false}});
+    w.h.backend.changeItem({{"hasMedia", false}});
     QCOMPARE(shape(), Qt::PointingHandCursor);
 }
 
@@ -670,7 +660,7 @@ void TestWindowKeys::helpListsTheMediumShownFirst()
     // The rows follow the medium while the help is open.
     w.key(Qt::Key_F1);
     QTRY_VERIFY(w.eval("help.opened").toBool());
-    changeItem(w.h.backend, {{"isPicture", !picture}});
+    w.h.backend.changeItem({{"isPicture", !picture}});
     QCOMPARE(w.eval("help.shortcutList[0].action").toString(), sections.at(1));
 
     // A header spans both columns in capitals; keys are bold monospace.

@@ -36,6 +36,16 @@ void StubBackend::emitAllChanged()
     emit rotationChanged();
 }
 
+void StubBackend::changeItem(const QVariantMap &properties)
+{
+    blockSignals(true);
+    setProperty("videoSize", QSize(-1, -1));
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        setProperty(it.key().toUtf8().constData(), it.value());
+    blockSignals(false);
+    emitAllChanged();
+}
+
 QString StubBackend::chapterAt(qint64 ms)
 {
     record(QStringLiteral("chapterAt"), {ms});

@@ -89,6 +89,10 @@ public:
 
     // Emits what the Backend emits after every change of item, in its order.
     void emitAllChanged();
+    // As the Backend does for every new item: the state changes at once, the
+    // last video size is forgotten, then QML hears that everything may have
+    // changed.
+    void changeItem(const QVariantMap &properties);
 
 signals:
     void playerReadyChanged();
