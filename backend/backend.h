@@ -268,6 +268,7 @@ private:
     void readPicture();
     void applyPictureInfo(const PictureInfo &info);
     void onWatchedFileChanged(const QString &path);
+    void onWatchedFolderChanged(const QString &folder);
     void onReloadTimer();
 
     // Player and frames (backendplayer.cpp)

@@ -1,49 +1,229 @@
 #include "backend.h"
+#include "mediakind.h"
+#include "playlist.h"
+#include "task.h"
+#include "trash.h"
 
-void Backend::open(const QStringList &) {}
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaPlayer>
 
-void Backend::openUrls(const QList<QUrl> &) {}
+namespace {
+
+QUrl entryUrl(const QString &entry)
+{
+    return QUrl::fromUserInput(entry, QDir::currentPath(), QUrl::AssumeLocalFile);
+}
+
+} // namespace
+
+void Backend::open(const QStringList &arguments)
+{
+    const qint64 generation = ++m_openGeneration;
+    QStringList paths;
+    bool anyFolder = false;
+    for (const QString &argument : arguments) {
+        const QUrl url = entryUrl(argument);
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo file(url.toLocalFile());
+        paths << file.absoluteFilePath();
+        anyFolder = anyFolder || file.isDir();
+    }
+    if (!anyFolder) {
+        openItems(paths, false);
+        return;
+    }
+    runTask(
+        this,
+        [paths] {
+            QStringList items;
+            for (const QString &path : paths) {
+                if (QFileInfo(path).isDir())
+                    items << folderMedia(path);
+                else
+                    items << path;
+            }
+            return items;
+        },
+        [generation](Backend &self, const QStringList &items) {
+            if (self.m_openGeneration == generation)
+                self.openItems(items, true);
+        });
+}
+
+void Backend::openUrls(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    open(paths);
+}
+
+void Backend::openItems(const QStringList &items, bool folder)
+{
+    if (items.isEmpty()) {
+        emit nothingToOpen();
+        return;
+    }
+    savePosition();
+    m_playlist = items;
+    m_pauseNextLoad = folder;
+    m_playlistIndex = -1;
+    load(0);
+    if (folder) {
+        emit folderOpened();
+        return;
+    }
+    if (items.size() != 1 || !m_source.isLocalFile())
+        return;
+    const qint64 generation = ++m_openGeneration;
+    const QString item = items.first();
+    runTask(
+        this, [item] { return folderSiblings(item); },
+        [generation, item](Backend &self, const QStringList &siblings) {
+            if (self.m_openGeneration != generation || self.m_playlist != QStringList{item})
+                return;
+            self.m_playlist = siblings;
+            self.m_playlistIndex = std::max(0, int(siblings.indexOf(item)));
+            emit self.playlistChanged();
+        });
+}
+
+void Backend::load(int index)
+{
+    if (index < 0 || index >= m_playlist.size())
+        return;
+    m_playlistIndex = index;
+    const bool pause = std::exchange(m_pauseNextLoad, false);
+    const QString entry = m_playlist.at(index);
+    if (isPictureFile(entry)) {
+        showPicture(entry);
+        return;
+    }
+    ensurePlayer();
+    resetMedia();
+    m_source = entryUrl(entry);
+    if (m_source.isLocalFile()) {
+        const QFileInfo file(m_source.toLocalFile());
+        if (!file.isReadable()) {
+            if (m_player)
+                m_player->setSource(QUrl());
+            m_errorKind = file.exists() ? Unreadable : Missing;
+            updateInfo();
+            emitAllChanged();
+            return;
+        }
+        m_resumePosition = m_stateWriter.loadPosition(file.filePath());
+        startLoadJob(file.filePath());
+    } else {
+        m_probed = true;
+    }
+    if (m_player) {
+        if (m_player->source() == m_source)
+            m_player->setSource(QUrl());
+        m_player->setSource(m_source);
+        m_player->setLoops(m_looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
+        m_player->setPlaybackRate(m_rate);
+    }
+    emitAllChanged();
+    m_pausedOnLoad = pause;
+    if (m_player) {
+        if (pause)
+            m_player->pause();
+        else
+            m_player->play();
+    }
+}
+
+bool Backend::go(int index)
+{
+    if (index < 0 || index >= m_playlist.size() || index == m_playlistIndex)
+        return false;
+    savePosition();
+    ++m_openGeneration;
+    load(index);
+    return true;
+}
 
 bool Backend::next()
 {
-    return false;
+    return go(m_playlistIndex + 1);
 }
 
 bool Backend::previous()
 {
-    return false;
+    return go(m_playlistIndex - 1);
 }
 
-bool Backend::go(int)
+QString Backend::kindOf(const QString &path) const
 {
-    return false;
-}
-
-QString Backend::kindOf(const QString &) const
-{
+    switch (mediaKind(path)) {
+    case MediaKind::Picture:
+        return QStringLiteral("picture");
+    case MediaKind::Video:
+        return QStringLiteral("video");
+    case MediaKind::Audio:
+        return QStringLiteral("audio");
+    case MediaKind::None:
+        break;
+    }
     return QString();
 }
 
-QString Backend::fileStamp(const QString &) const
+QString Backend::fileStamp(const QString &path) const
 {
-    return QString();
+    return QString::number(
+        QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch());
 }
 
 QString Backend::nextName() const
 {
-    return QString();
+    if (m_playlistIndex < 0 || m_playlistIndex >= m_playlist.size() - 1)
+        return QString();
+    const QString entry = m_playlist.at(m_playlistIndex + 1);
+    const QUrl url = entryUrl(entry);
+    return url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : entry;
 }
 
 bool Backend::trash()
 {
-    return false;
+    if (!m_source.isLocalFile() || m_playlistIndex < 0 || m_playlistIndex >= m_playlist.size())
+        return false;
+    const QString path = m_source.toLocalFile();
+    const QString trashedPath = moveToTrash(path);
+    if (trashedPath.isEmpty()) {
+        emit notice(tr("Could not move %1 to the Trash.").arg(fileName()));
+        return false;
+    }
+    // No savePosition here: a trashed file keeps no resume position.
+    m_trashStack.append({path, trashedPath, m_playlistIndex});
+    m_playlist.removeAt(m_playlistIndex);
+    ++m_openGeneration;
+    if (m_playlist.isEmpty())
+        unloadAll();
+    else
+        load(std::min(m_playlistIndex, int(m_playlist.size()) - 1));
+    return true;
 }
 
 bool Backend::undoTrash()
 {
-    return false;
+    if (m_trashStack.isEmpty())
+        return false;
+    const TrashEntry entry = m_trashStack.last();
+    if (!restoreFromTrash(entry)) {
+        emit notice(tr("Could not put %1 back.").arg(QFileInfo(entry.path).fileName()));
+        return false;
+    }
+    m_trashStack.removeLast();
+    savePosition();
+    const int index = std::clamp(entry.playlistIndex, 0, int(m_playlist.size()));
+    m_playlist.insert(index, entry.path);
+    ++m_openGeneration;
+    load(index);
+    return true;
 }
-
-void Backend::openItems(const QStringList &, bool) {}
-
-void Backend::load(int) {}

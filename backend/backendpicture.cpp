@@ -1,20 +1,118 @@
 #include "backend.h"
+#include "task.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaPlayer>
 
 QUrl Backend::pictureSource() const
 {
-    return QUrl();
+    if (!m_isPicture || m_errorKind != NoError)
+        return QUrl();
+    if (m_source.isLocalFile() && m_pictureInfo.format.isEmpty())
+        return QUrl();
+    QUrl url = m_source;
+    if (m_reloadCount > 0)
+        url.setFragment(QStringLiteral("r%1").arg(m_reloadCount));
+    return url;
 }
 
-void Backend::rotate(int) {}
+void Backend::showPicture(const QString &path)
+{
+    resetMedia();
+    m_source = QUrl::fromUserInput(path, QDir::currentPath(), QUrl::AssumeLocalFile);
+    m_isPicture = true;
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
+    m_duration = 0;
+    m_seekable = false;
+    m_hasVideo = false;
+    if (m_source.isLocalFile()) {
+        const QFileInfo file(m_source.toLocalFile());
+        if (file.isReadable()) {
+            // The folder is watched too: an editor that deletes the file and
+            // writes it anew later than the reload delay would otherwise leave
+            // it unwatched for good.
+            m_watcher.addPath(file.filePath());
+            m_watcher.addPath(file.absolutePath());
+            readPicture();
+        } else {
+            m_errorKind = file.exists() ? Unreadable : Missing;
+        }
+    }
+    updateInfo();
+    emitAllChanged();
+}
 
-void Backend::pictureFailed() {}
+void Backend::readPicture()
+{
+    const QString path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
+    const qint64 generation = m_mediaGeneration;
+    const int reload = m_reloadCount;
+    runTask(
+        this, [path] { return probePicture(path); },
+        [generation, reload](Backend &self, const PictureInfo &info) {
+            if (self.m_mediaGeneration == generation && self.m_reloadCount == reload
+                && self.m_isPicture)
+                self.applyPictureInfo(info);
+        });
+}
 
-void Backend::showPicture(const QString &) {}
+void Backend::applyPictureInfo(const PictureInfo &info)
+{
+    m_pictureInfo = info;
+    if (!info.error.isEmpty())
+        setErrorKind(PictureFormat);
+    else if ((m_errorKind == PictureFormat || m_errorKind == PictureNotShown) && m_reloadCount > 0)
+        setErrorKind(NoError);
+    updateInfo();
+    emit pictureChanged();
+    emit infoChanged();
+    emit metadataChanged();
+}
 
-void Backend::readPicture() {}
+void Backend::onWatchedFileChanged(const QString &path)
+{
+    if (m_isPicture && m_source.isLocalFile() && m_source.toLocalFile() == path)
+        m_reloadTimer.start();
+}
 
-void Backend::applyPictureInfo(const PictureInfo &) {}
+void Backend::onWatchedFolderChanged(const QString &)
+{
+    // Only a picture that dropped out of the watch matters here; changes to a
+    // watched file arrive through onWatchedFileChanged.
+    if (!m_isPicture || !m_source.isLocalFile())
+        return;
+    const QString path = m_source.toLocalFile();
+    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
+        m_reloadTimer.start();
+}
 
-void Backend::onWatchedFileChanged(const QString &) {}
+void Backend::onReloadTimer()
+{
+    const QString path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
+    if (!m_isPicture || !QFileInfo::exists(path))
+        return;
+    // A file replaced by renaming drops out of the watch.
+    if (!m_watcher.files().contains(path))
+        m_watcher.addPath(path);
+    ++m_reloadCount;
+    readPicture();
+    emit pictureChanged();
+}
 
-void Backend::onReloadTimer() {}
+void Backend::rotate(int degrees)
+{
+    if (!m_isPicture)
+        return;
+    m_rotation = int(((qint64(m_rotation) + degrees) % 360 + 360) % 360);
+    emit rotationChanged();
+}
+
+void Backend::pictureFailed()
+{
+    if (m_isPicture && m_errorKind == NoError)
+        setErrorKind(PictureNotShown);
+}

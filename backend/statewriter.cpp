@@ -59,3 +59,9 @@ void StateWriter::rememberPosition(const QString &mediaPath, qint64 positionMs, 
         ::rememberPosition(statePath, mediaPath, positionMs, durationMs);
     }));
 }
+
+qint64 StateWriter::loadPosition(const QString &mediaPath)
+{
+    m_writePool.waitForDone(-1);
+    return ::loadPosition(m_statePath, mediaPath);
+}

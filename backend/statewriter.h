@@ -34,6 +34,9 @@ public:
     // Stores or forgets one medium's resume position in the background; the
     // store decides which by the position and the duration.
     void rememberPosition(const QString &mediaPath, qint64 positionMs, qint64 durationMs);
+    // The stored resume position of a medium, -1 when none. Waits for the
+    // writes queued so far, so that a position just left is what comes back.
+    qint64 loadPosition(const QString &mediaPath);
 
 private:
     const QString m_statePath;

@@ -8,12 +8,16 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList shippedLanguages = {
-    "ca", "cs", "da", "de", "en", "es-MX", "et", "fi", "fr", "hr",
-    "is", "it", "lt", "lv", "nl", "no", "pl", "pt", "pt-BR", "sk",
-    "sl", "sr", "sv",
+    "ar", "bg", "bn", "ca", "cs", "da", "de", "el", "en", "es-MX",
+    "et", "fa", "fi", "fil", "fr", "ga", "he", "hi", "hr", "hu",
+    "id", "is", "it", "ja", "ko", "lt", "lv", "ms", "nl", "no",
+    "pl", "pt", "pt-BR", "ro", "ru", "si", "sk", "sl", "sr", "sv",
+    "sw", "ta", "th", "tr", "uk", "ur", "uz", "vi", "zh-CN", "zh-TW",
 };
 
 // Names of programs, formats and products read the same in every language.
@@ -71,6 +75,19 @@ bool hasScript(const QString &text, const QList<QChar::Script> &scripts)
     return false;
 }
 
+// A Latin letter inside a word of another script is a look-alike typed by
+// mistake, which searches and fonts treat as a different word.
+bool mixesLatin(const QString &text, const QList<QChar::Script> &scripts)
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{M}]+"));
+    for (const QRegularExpressionMatch &m : word.globalMatch(text)) {
+        const QString w = m.captured();
+        if (hasScript(w, scripts) && hasScript(w, {QChar::Script_Latin}))
+            return true;
+    }
+    return false;
+}
+
 QStringList placeholders(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("%\\d+"));
@@ -110,9 +127,18 @@ QStringList faultsOf(const QString &language, const QString &key, const QString 
     if (form == key && key.count(QLatin1Char(' ')) >= 2)
         faults << QStringLiteral("sentence left in English");
     const QList<QChar::Script> scripts = ownScripts(language);
-    if (!scripts.isEmpty() && !hasScript(form, scripts)
-        && !(unitKeys.contains(key) && form == key))
+    if (scripts.isEmpty())
+        return faults;
+    // Names stay in Latin letters, and some languages attach their endings
+    // to them ("Quindle에서"), so only the rest of the text is looked at.
+    QString own = form;
+    for (const QString &name : keptNames)
+        own.remove(QRegularExpression(QStringLiteral("(?<![A-Za-z])%1(?![A-Za-z])").arg(name)));
+    const bool hasLetters = std::any_of(own.cbegin(), own.cend(), [](QChar c) { return c.isLetter(); });
+    if (hasLetters && !hasScript(own, scripts) && !(unitKeys.contains(key) && form == key))
         faults << QStringLiteral("not in the language's script: \"%1\"").arg(form);
+    if (mixesLatin(own, scripts))
+        faults << QStringLiteral("a word mixes Latin letters in: \"%1\"").arg(form);
     return faults;
 }
 
