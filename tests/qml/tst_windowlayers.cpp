@@ -266,7 +266,8 @@ void TestWindowLayers::newerMessageRestartsItsTime()
     QTRY_VERIFY_WITH_TIMEOUT(!level->property("shown").toBool(), 10000);
     // Had the first message's time gone on, it would have hidden about a
     // second after the newer one.
-    QVERIFY(sinceNewer.elapsed() >= 1990);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY(sinceNewer.elapsed() >= 1900);
 
     // A level replaces a message.
     emit h.backend.notice(QStringLiteral("Saved the frame."));
@@ -344,7 +345,8 @@ void TestWindowLayers::cornerStaysOnlyWhilePausedOrLoading()
     QObject *timer = h.findObject("cornerTimer");
     QVERIFY(timer);
     QTRY_VERIFY_WITH_TIMEOUT(!timer->property("running").toBool(), 10000);
-    QVERIFY(clock.elapsed() >= 1990);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= 1900);
     QCOMPARE(h.find("cornerOsd")->property("shown").toBool(), stays);
 }
 
