@@ -1,12 +1,8 @@
 #include "backend.h"
 
 #include "filepicker.h"
-#include "store.h"
-
-#if __has_include("portalfilepicker.h")
 #include "portalfilepicker.h"
-#define PELMORA_HAS_PORTAL_PICKER 1
-#endif
+#include "store.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>
@@ -35,10 +31,8 @@ Backend::Backend(const Options &options, QObject *parent)
           return m_volume;
       })
 {
-#ifdef PELMORA_HAS_PORTAL_PICKER
     if (!m_options.picker)
         m_ownedPicker = std::make_unique<PortalFilePicker>();
-#endif
     m_picker = m_options.picker ? m_options.picker : m_ownedPicker.get();
     if (m_picker) {
         connect(m_picker, &FilePicker::openSelected, this, &Backend::openUrls);
