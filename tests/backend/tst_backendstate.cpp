@@ -5,6 +5,8 @@
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "markingtranslator.h"
+#include "portalfilepicker.h"
 #include "probe.h"
 #include "signalrecorder.h"
 #include "store.h"
@@ -58,6 +60,7 @@ private slots:
     void constructionReadsTheStoredVolume();
     void constructionStartsNothing();
     void givenChooserIsUsedAndNotOwned();
+    void withoutChooserOwnsAPortalOne();
 
     void errorTextPerKind_data();
     void errorTextPerKind();
@@ -72,6 +75,7 @@ private slots:
 
     void closeStoresBeforeItReturns();
     void setLanguageReannouncesTheTexts();
+    void setLanguageRebuildsTheRowsInTheNewLanguage();
 
     void resultAfterDestructionIsDropped();
     void destructionKillsAHangingBoostAndFlushes();
@@ -180,6 +184,20 @@ void BackendStateTest::givenChooserIsUsedAndNotOwned()
         backend.openDialog();
     }
     QVERIFY(guard);
+}
+
+void BackendStateTest::withoutChooserOwnsAPortalOne()
+{
+    Backend::Options o = options();
+    o.picker = nullptr;
+    QPointer<FilePicker> picker;
+    {
+        Backend backend(o);
+        picker = I::picker(backend);
+        QVERIFY(qobject_cast<PortalFilePicker *>(picker));
+        QVERIFY(!picker->parent());
+    }
+    QVERIFY(!picker);
 }
 
 void BackendStateTest::errorTextPerKind_data()
@@ -472,6 +490,24 @@ void BackendStateTest::setLanguageReannouncesTheTexts()
              QStringList({"tracksChanged", "infoChanged", "metadataChanged", "errorChanged"}));
     backend.setLanguage(QStringLiteral("fr"));
     QCOMPARE(I::uiLanguage(backend), QStringLiteral("fr"));
+}
+
+void BackendStateTest::setLanguageRebuildsTheRowsInTheNewLanguage()
+{
+    Backend backend(options());
+    backend.setLanguage(QStringLiteral("en"));
+    QVERIFY(backend.info().isEmpty());
+
+    I::source(backend) = QUrl::fromLocalFile(QStringLiteral("/films/a.mkv"));
+    I::mediaInfo(backend).error = QStringLiteral("moov atom not found");
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    backend.setLanguage(QStringLiteral("de"));
+    QCoreApplication::removeTranslator(&translator);
+    const QVariantList rows = backend.info();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).toMap().value("label").toString(), QStringLiteral("[Backend] File"));
+    QCOMPARE(rows.at(1).toMap().value("value").toString(), QStringLiteral("moov atom not found"));
 }
 
 void BackendStateTest::resultAfterDestructionIsDropped()
