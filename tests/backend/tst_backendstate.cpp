@@ -2,12 +2,14 @@
 #include "backendinternals.h"
 #include "fakefilepicker.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "markingtranslator.h"
 #include "portalfilepicker.h"
 #include "probe.h"
+#include "processes.h"
 #include "signalrecorder.h"
 #include "store.h"
 #include "task.h"
@@ -20,7 +22,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
 using I = BackendInternals;
@@ -34,17 +35,6 @@ const QStringList allChanged = {
     "infoChanged",     "playlistChanged", "previewsChanged",   "pictureChanged",
     "rotationChanged",
 };
-
-bool processAlive(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) == 0;
-}
-
-// The pid a fake program wrote when it started; 0 before.
-qint64 startedPid(const QString &pidFile)
-{
-    return readFile(pidFile).trimmed().toLongLong();
-}
 
 } // namespace
 
@@ -154,9 +144,9 @@ void BackendStateTest::constructionReadsTheStoredVolume()
 void BackendStateTest::constructionStartsNothing()
 {
     FakePath fake;
-    const QString log = m_dir->filePath(QStringLiteral("runs.log"));
-    for (const char *tool : {"wpctl", "ffprobe", "ffmpeg", "hyprctl"})
-        fake.addScript(QString::fromLatin1(tool), "echo \"$0 $*\" >> '" + QFile::encodeName(log) + "'");
+    std::vector<std::unique_ptr<FakeProgram>> tools;
+    for (const char *tool : {"wpctl", "ffprobe", "ffmpeg", "hyprctl", "wl-copy", "lp"})
+        tools.push_back(std::make_unique<FakeProgram>(fake, QString::fromLatin1(tool)));
 
     Backend backend(options());
     QVERIFY(!backend.playerReady());
@@ -168,7 +158,8 @@ void BackendStateTest::constructionStartsNothing()
     // A boost would run 250 ms after the first volume is applied; give any
     // scheduled run well over that to show itself.
     QTest::qWait(800);
-    QVERIFY2(!QFile::exists(log), readFile(log).constData());
+    for (const auto &tool : tools)
+        QVERIFY2(tool->runs().isEmpty(), qPrintable(tool->path()));
 }
 
 void BackendStateTest::givenChooserIsUsedAndNotOwned()
@@ -419,9 +410,8 @@ void BackendStateTest::resetMediaForgetsTheMediumOnly()
 void BackendStateTest::resetMediaCallsOffTheOldMediumsWork()
 {
     FakePath fake;
-    const QString pidFile = m_dir->filePath(QStringLiteral("ffprobe.pid"));
-    fake.addScript(QStringLiteral("ffprobe"),
-                   "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60");
+    FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+    ffprobe.sleepMs(60000);
     Backend backend(options());
     QVERIFY(!I::cancelFlag(backend));
     I::resetMedia(backend);
@@ -432,8 +422,8 @@ void BackendStateTest::resetMediaCallsOffTheOldMediumsWork()
     const QString video = testVideo();
     QFuture<MediaInfo> probe = QtConcurrent::run(
         [video, first] { return probeMedia(video, 15000, first.get()); });
-    QTRY_VERIFY(startedPid(pidFile) > 0);
-    const qint64 pid = startedPid(pidFile);
+    QTRY_COMPARE(ffprobe.runs().size(), 1);
+    const qint64 pid = ffprobe.runs().at(0).pid;
 
     I::resetMedia(backend);
     QVERIFY(first->load());
@@ -441,7 +431,7 @@ void BackendStateTest::resetMediaCallsOffTheOldMediumsWork()
     QVERIFY(!I::cancelFlag(backend)->load());
     QTRY_VERIFY(probe.isFinished());
     QVERIFY(!probe.result().error.isEmpty());
-    QVERIFY(!processAlive(pid));
+    QVERIFY(processGone(pid));
 }
 
 void BackendStateTest::unloadAllLeavesNothing()
@@ -513,7 +503,8 @@ void BackendStateTest::setLanguageRebuildsTheRowsInTheNewLanguage()
 void BackendStateTest::resultAfterDestructionIsDropped()
 {
     FakePath fake;
-    fake.addScript(QStringLiteral("ffprobe"), "exec sleep 2");
+    FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+    ffprobe.sleepMs(2000);
     const QString video = testVideo();
     auto backend = std::make_unique<Backend>(options());
     SignalRecorder recorder(backend.get());
@@ -534,18 +525,17 @@ void BackendStateTest::resultAfterDestructionIsDropped()
 void BackendStateTest::destructionKillsAHangingBoostAndFlushes()
 {
     FakePath fake;
-    const QString pidFile = m_dir->filePath(QStringLiteral("wpctl.pid"));
-    fake.addScript(QStringLiteral("wpctl"),
-                   "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60");
+    FakeProgram wpctl(fake, QStringLiteral("wpctl"));
+    wpctl.sleepMs(60000);
     auto backend = std::make_unique<Backend>(options());
     I::audioOutput(*backend) = new QAudioOutput(backend.get());
     backend->setVolume(1.2);
-    QTRY_VERIFY(startedPid(pidFile) > 0);
-    const qint64 pid = startedPid(pidFile);
-    QVERIFY(processAlive(pid));
+    QTRY_COMPARE(wpctl.runs().size(), 1);
+    const qint64 pid = wpctl.runs().at(0).pid;
+    QVERIFY(!processGone(pid));
 
     backend.reset();
-    QVERIFY(!processAlive(pid));
+    QVERIFY(processGone(pid));
     QCOMPARE(loadPreferences(m_state).value(QStringLiteral("volume")).toDouble(), 1.2);
 }
 
