@@ -64,9 +64,12 @@ private slots:
     void unloadAllLeavesNothing();
 
     void closeStoresBeforeItReturns();
+    void positionIsStoredOnlyForALoadedLocalMedium_data();
+    void positionIsStoredOnlyForALoadedLocalMedium();
     void setLanguageReannouncesTheTexts();
     void setLanguageRebuildsTheRowsInTheNewLanguage();
 
+    void taskResultArrivesOnTheGuiThread();
     void resultAfterDestructionIsDropped();
     void destructionKillsAHangingBoostAndFlushes();
 
@@ -470,6 +473,53 @@ void BackendStateTest::closeStoresBeforeItReturns()
     QVERIFY(!QFile::exists(m_state));
 }
 
+void BackendStateTest::positionIsStoredOnlyForALoadedLocalMedium_data()
+{
+    QTest::addColumn<bool>("player");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<int>("errorKind");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<qint64>("stored");  // -1: the entry is gone
+    QTest::newRow("playing video") << true << false << true << true << 0 << false << qint64(400000);
+    QTest::newRow("ended: forgotten") << true << false << true << true << 0 << true << qint64(-1);
+    QTest::newRow("picture") << true << true << true << true << 0 << false << qint64(200000);
+    QTest::newRow("remote stream") << true << false << false << true << 0 << false << qint64(200000);
+    QTest::newRow("never loaded") << true << false << true << false << 0 << false << qint64(200000);
+    QTest::newRow("failed") << true << false << true << true << 3 << false << qint64(200000);
+    QTest::newRow("no player") << false << false << true << true << 0 << false << qint64(200000);
+}
+
+void BackendStateTest::positionIsStoredOnlyForALoadedLocalMedium()
+{
+    QFETCH(bool, player);
+    QFETCH(bool, picture);
+    QFETCH(bool, local);
+    QFETCH(bool, loaded);
+    QFETCH(int, errorKind);
+    QFETCH(bool, ended);
+    QFETCH(qint64, stored);
+    const QString video = freshCopy(testVideo(), m_dir->path());
+    QVERIFY(!video.isEmpty());
+    rememberPosition(m_state, video, 200000, 600000);
+    QCOMPARE(loadPosition(m_state, video), 200000);
+    {
+        Backend backend(options());
+        if (player)
+            I::player(backend) = new QMediaPlayer(&backend);
+        I::isPicture(backend) = picture;
+        I::source(backend) = local ? QUrl::fromLocalFile(video) : QUrl("https://example.org" + video);
+        I::loaded(backend) = loaded;
+        I::errorKind(backend) = errorKind;
+        I::ended(backend) = ended;
+        I::duration(backend) = 600000;
+        I::position(backend) = 400000;
+        I::savePosition(backend);
+    }  // the destructor waits for the writes
+    QCOMPARE(loadPosition(m_state, video), stored);
+}
+
 void BackendStateTest::setLanguageReannouncesTheTexts()
 {
     Backend backend(options());
@@ -498,6 +548,31 @@ void BackendStateTest::setLanguageRebuildsTheRowsInTheNewLanguage()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).toMap().value("label").toString(), QStringLiteral("[Backend] File"));
     QCOMPARE(rows.at(1).toMap().value("value").toString(), QStringLiteral("moov atom not found"));
+}
+
+void BackendStateTest::taskResultArrivesOnTheGuiThread()
+{
+    Backend backend(options());
+    QThread *worker = nullptr;
+    QThread *receiver = nullptr;
+    QString result;
+    runTask(&backend,
+            [&worker] {
+                worker = QThread::currentThread();
+                return QStringLiteral("done");
+            },
+            [&](Backend &self, const QString &value) {
+                QCOMPARE(&self, &backend);
+                receiver = QThread::currentThread();
+                result = value;
+            });
+    QTRY_COMPARE(result, QStringLiteral("done"));
+    QVERIFY(worker && worker != QThread::currentThread());
+    QCOMPARE(receiver, QThread::currentThread());
+
+    bool ran = false;
+    runTask(&backend, [] {}, [&ran](Backend &) { ran = true; });
+    QTRY_VERIFY(ran);
 }
 
 void BackendStateTest::resultAfterDestructionIsDropped()
