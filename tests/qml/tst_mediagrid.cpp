@@ -1,8 +1,8 @@
 #include "qmlview.h"
 #include "windowharness.h"
 #include "stubbackend.h"
-#include "stubdesktop.h"
 #include "stubthumbnails.h"
+#include "theme.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -96,7 +96,7 @@ private:
     }
 
     StubBackend m_backend;
-    StubTheme m_theme;
+    Theme m_theme;
     StubThumbnails *m_thumbnails = nullptr; // owned by the view's engine
     std::unique_ptr<QQuickView> m_view;
 };

@@ -133,21 +133,10 @@ struct Window
     QVariant eval(const QString &expression) { return h.eval(expression); }
 };
 
-// Items a Repeater made have no object parent, so they are searched for
-// through the item tree.
-QQuickItem *findIn(QQuickItem *item, const QString &objectName)
-{
-    if (!item || item->objectName() == objectName)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findIn(child, objectName))
-            return found;
-    return nullptr;
-}
-
 QQuickItem *inHelp(Window &w, const QString &objectName)
 {
-    return findIn(qobject_cast<QQuickItem *>(w.eval("help.contentItem").value<QObject *>()), objectName);
+    return WindowHarness::findIn(qobject_cast<QQuickItem *>(w.eval("help.contentItem").value<QObject *>()),
+                                 objectName);
 }
 
 QByteArray jpeg(QSize size)
