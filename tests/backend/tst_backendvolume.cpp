@@ -2,8 +2,10 @@
 #include "backendinternals.h"
 #include "fakefilepicker.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "files.h"
 #include "guitestmain.h"
+#include "processes.h"
 #include "store.h"
 
 #include <QAudioOutput>
@@ -13,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -22,50 +23,6 @@ using I = BackendInternals;
 
 namespace {
 
-struct WpctlRun
-{
-    qint64 startedMs = 0;
-    qint64 endedMs = 0;  // 0 while it runs or when it was killed
-    qint64 pid = 0;
-    QString args;
-};
-
-// A wpctl that logs its start (time, pid, arguments) and its end, and takes
-// sleep seconds in between.
-class FakeWpctl
-{
-public:
-    FakeWpctl(FakePath &fake, const QString &folder, const QByteArray &sleep = "0")
-        : m_log(folder + QStringLiteral("/wpctl.log"))
-    {
-        const QByteArray log = QFile::encodeName(m_log);
-        fake.addScript(QStringLiteral("wpctl"),
-                       "echo \"start $(date +%s%3N) $$ $*\" >> '" + log + "'\nsleep " + sleep
-                           + "\necho \"end $(date +%s%3N) $$\" >> '" + log + "'");
-    }
-
-    QList<WpctlRun> runs() const
-    {
-        QList<WpctlRun> runs;
-        for (const QByteArray &line : readFile(m_log).split('\n')) {
-            const QList<QByteArray> words = line.split(' ');
-            if (words.value(0) == "start") {
-                runs.append({words.value(1).toLongLong(), 0, words.value(2).toLongLong(),
-                             QString::fromUtf8(words.mid(3).join(' '))});
-            } else if (words.value(0) == "end") {
-                for (WpctlRun &run : runs) {
-                    if (run.pid == words.value(2).toLongLong())
-                        run.endedMs = words.value(1).toLongLong();
-                }
-            }
-        }
-        return runs;
-    }
-
-private:
-    QString m_log;
-};
-
 QString levelArgs(const char *level)
 {
     return QStringLiteral("set-volume -p %1 %2")
@@ -73,10 +30,6 @@ QString levelArgs(const char *level)
         .arg(QLatin1String(level));
 }
 
-bool processAlive(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) == 0;
-}
 
 } // namespace
 
@@ -145,7 +98,7 @@ std::unique_ptr<Backend> BackendVolumeTest::makeBackend()
 
 void BackendVolumeTest::boostRunsOnceAfterTheLastChange()
 {
-    FakeWpctl wpctl(*m_fake, m_dir->path());
+    FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
     auto backend = makeBackend();
     QCOMPARE(backend->maxVolume(), 1.5);
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
@@ -155,7 +108,7 @@ void BackendVolumeTest::boostRunsOnceAfterTheLastChange()
     QVERIFY(!QFile::exists(m_state));
 
     QTRY_COMPARE(wpctl.runs().size(), 1);
-    QCOMPARE(wpctl.runs().at(0).args, levelArgs("1.50"));
+    QCOMPARE(wpctl.commandLines().at(0), levelArgs("1.50"));
     // Qt's coarse timers may fire up to 5 % early.
     QVERIFY(wpctl.runs().at(0).startedMs - before >= 237);
     QTRY_COMPARE(loadPreferences(m_state).value(QStringLiteral("volume")).toDouble(), 1.5);
@@ -166,7 +119,8 @@ void BackendVolumeTest::boostRunsOnceAfterTheLastChange()
 
 void BackendVolumeTest::changesDuringARunEndInOneMoreRun()
 {
-    FakeWpctl wpctl(*m_fake, m_dir->path(), "1");
+    FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
+    wpctl.sleepMs(1000);
     auto backend = makeBackend();
     backend->setVolume(1.1);
     QTRY_COMPARE(wpctl.runs().size(), 1);
@@ -174,47 +128,45 @@ void BackendVolumeTest::changesDuringARunEndInOneMoreRun()
         backend->setVolume(volume);
 
     QTRY_COMPARE(wpctl.runs().size(), 2);
-    QTRY_VERIFY(wpctl.runs().at(1).endedMs > 0);
-    QTest::qWait(600);
-    const QList<WpctlRun> runs = wpctl.runs();
-    QCOMPARE(runs.size(), 2);
-    QCOMPARE(runs.at(0).args, levelArgs("1.10"));
-    QCOMPARE(runs.at(1).args, levelArgs("1.25"));
-    QVERIFY(runs.at(0).endedMs > 0);
-    QVERIFY(runs.at(1).startedMs >= runs.at(0).endedMs);
+    // Long enough for the second run to end and a third to show up.
+    QTest::qWait(1600);
+    QCOMPARE(wpctl.commandLines(), QStringList({levelArgs("1.10"), levelArgs("1.25")}));
+    // Each run takes a second: overlapping, the second would have started
+    // 250 ms after the last change, well within the first.
+    const QList<FakeProgram::Run> runs = wpctl.runs();
+    QVERIFY(runs.at(1).startedMs - runs.at(0).startedMs >= 1000);
 }
 
 void BackendVolumeTest::hangingWpctlIsKilled()
 {
-    FakeWpctl wpctl(*m_fake, m_dir->path(), "60");
+    FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
+    wpctl.sleepMs(60000);
     auto backend = makeBackend();
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     backend->setVolume(1.2);
     QTRY_COMPARE(wpctl.runs().size(), 1);
-    const WpctlRun run = wpctl.runs().at(0);
-    QVERIFY(processAlive(run.pid));
-    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(run.pid), 30000);
+    const FakeProgram::Run run = wpctl.runs().at(0);
+    QVERIFY(!processGone(run.pid));
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(run.pid), 30000);
     // 250 ms to the run, then 5000 ms of watchdog, each up to 5 % early.
     QVERIFY(QDateTime::currentMSecsSinceEpoch() - before >= 4987);
-    QCOMPARE(wpctl.runs().at(0).endedMs, 0);
 
     // The kill freed the way for the next run.
     backend->setVolume(1.3);
     QTRY_COMPARE(wpctl.runs().size(), 2);
-    QCOMPARE(wpctl.runs().at(1).args, levelArgs("1.30"));
+    QCOMPARE(wpctl.commandLines().at(1), levelArgs("1.30"));
 }
 
 void BackendVolumeTest::playbackStartSetsTheLevelTwice()
 {
-    FakeWpctl wpctl(*m_fake, m_dir->path());
+    FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
     auto backend = makeBackend();
     I::player(*backend) = new QMediaPlayer(backend.get());
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     I::reapplyBoostOnPlay(*backend);
     QTRY_COMPARE(wpctl.runs().size(), 2);
-    const QList<WpctlRun> runs = wpctl.runs();
-    QCOMPARE(runs.at(0).args, levelArgs("1.00"));
-    QCOMPARE(runs.at(1).args, levelArgs("1.00"));
+    const QList<FakeProgram::Run> runs = wpctl.runs();
+    QCOMPARE(wpctl.commandLines(), QStringList({levelArgs("1.00"), levelArgs("1.00")}));
     // 250 ms and then 1500 ms, each up to 5 % early on Qt's coarse timers.
     QVERIFY(runs.at(1).startedMs - before >= 1662);
 
@@ -229,16 +181,16 @@ void BackendVolumeTest::playbackStartSetsTheLevelTwice()
     QTRY_COMPARE(wpctl.runs().size(), 3);
     I::reapplyBoostOnPlay(*backend);
     QTRY_COMPARE(wpctl.runs().size(), 5);
-    QCOMPARE(wpctl.runs().at(4).args, levelArgs("1.20"));
+    QCOMPARE(wpctl.commandLines().at(4), levelArgs("1.20"));
 }
 
 void BackendVolumeTest::fullVolumeIsSetOnceThenLeftAlone()
 {
-    FakeWpctl wpctl(*m_fake, m_dir->path());
+    FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
     auto backend = makeBackend();
     I::applyVolume(*backend);
     QTRY_COMPARE(wpctl.runs().size(), 1);
-    QCOMPARE(wpctl.runs().at(0).args, levelArgs("1.00"));
+    QCOMPARE(wpctl.commandLines().at(0), levelArgs("1.00"));
     backend->setVolume(0.5);
     backend->toggleMute();
     QTest::qWait(800);
@@ -270,7 +222,7 @@ void BackendVolumeTest::volumeIsLimited()
     QFETCH(double, value);
     QFETCH(double, volume);
     if (wpctl)
-        FakeWpctl(*m_fake, m_dir->path());
+        m_fake->addScript(QStringLiteral("wpctl"), "exit 0");
     else
         m_fake->hide(QStringLiteral("wpctl"));
     auto backend = makeBackend();
@@ -301,7 +253,7 @@ void BackendVolumeTest::nonFiniteVolumeIsIgnored()
 {
     QFETCH(bool, change);
     QFETCH(double, value);
-    FakeWpctl wpctl(*m_fake, m_dir->path());
+    FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
     auto backend = makeBackend();
     backend->setVolume(0.6);
     QTRY_VERIFY(QFile::exists(m_state));

@@ -45,30 +45,17 @@ namespace {
 
 const QSize startSize(960, 540);
 
-// As the Backend does for every new item: the whole state changes at once,
-// the last video size is forgotten, then QML hears that everything may have
-// changed.
-void changeItem(StubBackend &backend, const QVariantMap &properties)
-{
-    backend.blockSignals(true);
-    backend.setProperty("videoSize", QSize(-1, -1));
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        backend.setProperty(it.key().toUtf8().constData(), it.value());
-    backend.blockSignals(false);
-    backend.emitAllChanged();
-}
-
 void openVideo(StubBackend &backend, QSize size)
 {
-    changeItem(backend, {{"hasMedia", true}, {"isPicture", false}, {"hasVideo", true},
-                         {"duration", 60000}, {"loading", false}});
+    backend.changeItem({{"hasMedia", true}, {"isPicture", false}, {"hasVideo", true},
+                        {"duration", 60000}, {"loading", false}});
     backend.setProperty("videoSize", size);
 }
 
 void openSong(StubBackend &backend)
 {
-    changeItem(backend, {{"hasMedia", true}, {"isPicture", false}, {"hasVideo", false},
-                         {"duration", 180000}, {"loading", false}});
+    backend.changeItem({{"hasMedia", true}, {"isPicture", false}, {"hasVideo", false},
+                        {"duration", 180000}, {"loading", false}});
 }
 
 QVariantMap held() { return {{"holding", true}, {"opening", true}}; }
@@ -123,7 +110,7 @@ void TestMainWindow::sizesToEachKindOfMedium()
     QCOMPARE(window->size(), startSize);
 
     if (kind == "picture" || kind == "vector") {
-        changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true}, {"vector", kind == "vector"},
+        h.backend.changeItem({{"hasMedia", true}, {"isPicture", true}, {"vector", kind == "vector"},
                                {"pictureSource", QUrl::fromLocalFile(m_picture)},
                                {"pictureSize", natural}, {"rotation", rotation}});
     } else if (kind == "video") {
@@ -146,7 +133,7 @@ void TestMainWindow::turningAShownPictureReshapes()
     WindowHarness h;
     QQuickWindow *window = h.load();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true},
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true},
                            {"pictureSource", QUrl::fromLocalFile(m_picture)}, {"pictureSize", QSize(4000, 3000)}});
     QTRY_COMPARE(window->size(), QSize(1120, 840));
     h.backend.setProperty("rotation", 90);
@@ -244,7 +231,8 @@ void TestMainWindow::reshapeEndsAfterItsTime()
     openVideo(h.backend, QSize(1920, 1080));
     QVERIFY(h.eval("win.reshaping").toBool());
     QTRY_VERIFY(!h.eval("win.reshaping").toBool());
-    QVERIFY(clock.elapsed() >= 390);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= 380);
     // The compositor never answered: someone else decides this window's size.
     QVERIFY(h.eval("win.managed").toBool());
 }
@@ -302,7 +290,8 @@ void TestMainWindow::heldWindowShowsAfterItsTime()
     QVERIFY(window);
     QVERIFY(!window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
-    QVERIFY(clock.elapsed() >= 1500);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= 1425);
     QCOMPARE(window->size(), startSize);
 }
 
@@ -347,7 +336,7 @@ void TestMainWindow::folderShowsTheGridAfterItsFirstItem()
     QQuickWindow *window = h.load(held());
     h.backend.setProperty("playlistCount", 10);
     // Loading the folder's first item comes first, and hides any grid.
-    changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true}, {"vector", true},
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true}, {"vector", true},
                            {"pictureSize", QSize(4000, 3000)}});
     emit h.backend.folderOpened();
     QVERIFY(window->isVisible());
@@ -406,13 +395,18 @@ void TestMainWindow::coloursFollowTheTheme()
     QCOMPARE(h.eval("win.background.color").value<QColor>(), QColor(Qt::black));
     // Material.Light is 0 and Material.Dark 1.
     QCOMPARE(h.eval("win.Material.theme").toInt(), 1);
-    h.theme.setProperty("light", true);
+
+    QVERIFY(h.writeTheme("accent = #c03030\nbackground = #ffffff\nforeground = #101010\n"));
+    QVERIFY(h.theme.light());
     QCOMPARE(h.eval("win.Material.theme").toInt(), 0);
-    h.theme.setProperty("accent", QColor(0xc0, 0x30, 0x30));
     QCOMPARE(h.eval("win.Material.accent").value<QColor>(), QColor(0xc0, 0x30, 0x30));
-    QCOMPARE(h.eval("win.Material.foreground").value<QColor>(), h.theme.property("foreground").value<QColor>());
+    QCOMPARE(h.eval("win.Material.background").value<QColor>(), QColor(Qt::white));
+    QCOMPARE(h.eval("win.Material.foreground").value<QColor>(), QColor(0x10, 0x10, 0x10));
     // The surround of the media stays black in a light theme.
     QCOMPARE(window->color(), QColor(Qt::black));
+
+    QVERIFY(h.writeTheme("accent = #3050c0\nbackground = #101010\n"));
+    QCOMPARE(h.eval("win.Material.theme").toInt(), 1);
 }
 
 PELMORA_WINDOW_TEST_MAIN(TestMainWindow)
