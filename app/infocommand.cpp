@@ -13,8 +13,6 @@
 #include <QFileInfo>
 #include <QJsonValue>
 
-#include <cmath>
-
 namespace {
 
 const int probeTimeoutMs = 15000;
@@ -48,21 +46,6 @@ QString streamLine(const MediaStream &stream)
              parts.join(QLatin1String(", ")));
 }
 
-QString generalNumber(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
-// Short exposures read as fractions the way cameras show them ("1/250 s").
-// Above half a second the nearest fraction 1/N would be 1/1 or 1/2, which
-// misstates the time, so those print as plain seconds ("0.8 s").
-QString exposureTime(double seconds)
-{
-    if (seconds > 0.5)
-        return generalNumber(seconds) + QStringLiteral(" s");
-    return QStringLiteral("1/%1 s").arg(std::llround(1 / seconds));
-}
-
 void printPictureText(const QString &path, const PictureInfo &info)
 {
     printLine(QFileInfo(path).fileName());
@@ -82,17 +65,9 @@ void printPictureText(const QString &path, const PictureInfo &info)
     if (!exif.lens.isEmpty())
         printLine(QStringLiteral("  Lens      ") + exif.lens);
 
-    QStringList exposure;
-    if (exif.exposure > 0)
-        exposure << exposureTime(exif.exposure);
-    if (exif.aperture > 0)
-        exposure << QStringLiteral("f/") + generalNumber(exif.aperture);
-    if (exif.iso > 0)
-        exposure << QStringLiteral("ISO %1").arg(exif.iso);
-    if (exif.focalLength > 0)
-        exposure << generalNumber(exif.focalLength) + QStringLiteral(" mm");
+    const QString exposure = exposureText(exif);
     if (!exposure.isEmpty())
-        printLine(QStringLiteral("  Exposure  ") + exposure.join(QLatin1String(", ")));
+        printLine(QStringLiteral("  Exposure  ") + exposure);
 }
 
 void printMediaText(const QString &file, const MediaInfo &info, qint64 resumeMs)

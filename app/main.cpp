@@ -1,8 +1,7 @@
 #include "commandline.h"
+#include "windowroad.h"
 
 #include <QGuiApplication>
-
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -11,15 +10,14 @@ int main(int argc, char **argv)
     const QByteArray cmd = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     const bool isCli = isCommand(QString::fromLocal8Bit(cmd));
     const bool help = cmd == "--help" || cmd == "-h";
-    if (!isCli && !help) {
-        std::fputs("pelmora: the viewer window is not available yet.\n", stderr);
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (isCli || help)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelmora"));
     if (isCli)
         return runCommand(QCoreApplication::arguments());
-    return runCommand({QCoreApplication::arguments().value(0), QStringLiteral("help")});
+    if (help)
+        return runCommand({QCoreApplication::arguments().value(0), QStringLiteral("help")});
+    return runWindow(QUrl(QStringLiteral("qrc:/Main.qml")));
 }

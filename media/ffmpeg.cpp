@@ -9,7 +9,7 @@
 
 namespace frames {
 
-QByteArray ffmpeg(const QStringList &args, int timeoutMs, QString *error, bool lowPriority,
+QByteArray ffmpeg(const QStringList &args, int timeoutMs, QString *error, ChildPriority priority,
                   const std::atomic<bool> *cancel)
 {
     if (isCancelled(cancel))
@@ -23,7 +23,7 @@ QByteArray ffmpeg(const QStringList &args, int timeoutMs, QString *error, bool l
     }
 
     QProcess process;
-    if (lowPriority)
+    if (priority == ChildPriority::Low)
         lowerPriority(process);
     process.start(program,
                   QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolprocess.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,7 @@ namespace frames {
 // failure that was not a cancel before the start, *error (when given) gets one
 // text: a missing tool, a time-out, or ffmpeg's own last error line. Belongs
 // to the frame, poster and preview code; nothing outside media/ calls it.
-QByteArray ffmpeg(const QStringList &args, int timeoutMs, QString *error, bool lowPriority,
+QByteArray ffmpeg(const QStringList &args, int timeoutMs, QString *error, ChildPriority priority,
                   const std::atomic<bool> *cancel);
 
 } // namespace frames

@@ -1,9 +1,8 @@
-// Posters and filmstrips: the still and the ten flip-book frames that the
-// folder grid shows for a video, built once and kept in the preview cache.
-#include "previewcache.h"
+#include "filmstrip.h"
 
 #include "cancelflag.h"
 #include "ffmpeg.h"
+#include "previewcache.h"
 #include "probe.h"
 #include "toolprocess.h"
 
@@ -68,7 +67,7 @@ QString secondsText(double seconds)
 
 QImage pngFrame(const QStringList &args, const std::atomic<bool> *cancel)
 {
-    const QByteArray png = ffmpeg(args, previewTimeoutMs, nullptr, true, cancel);
+    const QByteArray png = ffmpeg(args, previewTimeoutMs, nullptr, ChildPriority::Low, cancel);
     if (png.isEmpty())
         return QImage();
     return QImage::fromData(png, "PNG");

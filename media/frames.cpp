@@ -57,7 +57,7 @@ QImage grabFrame(const QString &path, QString *error, double seconds)
                                    QStringLiteral("-frames:v"), QStringLiteral("1"),
                                    QStringLiteral("-f"), QStringLiteral("image2pipe"),
                                    QStringLiteral("-c:v"), QStringLiteral("png"), QStringLiteral("-")},
-                                  grabTimeoutMs, error, false, nullptr);
+                                  grabTimeoutMs, error, ChildPriority::Normal, nullptr);
     if (png.isEmpty()) {
         // Past the end ffmpeg succeeds without writing anything.
         if (error && error->isEmpty())

@@ -8,7 +8,6 @@
 #include <memory>
 
 class QMutex;
-class QThreadPool;
 
 // The disk cache of video previews (atlases, filmstrips, posters), shared by
 // every running copy of the program, plus the process-wide state that keeps
@@ -39,13 +38,5 @@ std::shared_ptr<QMutex> fileLock(const QString &cachePath);
 
 bool isFailed(const QString &cachePath);
 void markFailed(const QString &cachePath);
-
-QImage poster(const QString &videoPath, const std::atomic<bool> *cancel);
-QImage makeFilmstrip(const QString &videoPath, const std::atomic<bool> *cancel);
-QImage filmstripFrame(const QString &videoPath, int index, const std::atomic<bool> *cancel);
-// True when nothing more can be done about the video's strip.
-bool filmstripSettled(const QString &videoPath);
-
-QThreadPool *filmstripPool();
 
 } // namespace frames

@@ -52,7 +52,7 @@ QImage takeTile(const QString &videoPath, const PreviewLayout &layout, const QSt
                            QStringLiteral("-f"), QStringLiteral("image2pipe"),
                            QStringLiteral("-c:v"), QStringLiteral("bmp"),
                            QStringLiteral("-")};
-    const QByteArray bmp = ffmpeg(args, tileTimeoutMs, nullptr, true, cancel);
+    const QByteArray bmp = ffmpeg(args, tileTimeoutMs, nullptr, ChildPriority::Low, cancel);
     if (bmp.isEmpty())
         return QImage();
     return QImage::fromData(bmp, "BMP");

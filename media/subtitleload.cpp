@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <unistd.h>
-
 namespace subtitles {
 
 namespace {
@@ -18,13 +16,6 @@ namespace {
 constexpr qint64 limitMs = 120000;
 
 } // namespace
-
-void niceChild()
-{
-    // Runs in the forked child before exec: nothing here may allocate or
-    // lock, and a failure to lower the priority is no reason not to convert.
-    [[maybe_unused]] const int niceness = ::nice(10);
-}
 
 QList<Cue> load(const QString &path, int stream, QString *error, const std::atomic<bool> *cancel)
 {
@@ -44,7 +35,7 @@ QList<Cue> load(const QString &path, int stream, QString *error, const std::atom
 
 
     QProcess process;
-    process.setChildProcessModifier(niceChild);
+    lowerPriority(process);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(ffmpeg,
                   {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),

@@ -49,10 +49,6 @@ QList<Cue> parse(const QString &text);
 QList<Cue> load(const QString &path, int stream, QString *error = nullptr,
                 const std::atomic<bool> *cancel = nullptr);
 
-// Lowers a conversion's child process to niceness 10 so that it never
-// competes with playback; a QProcess child-process modifier.
-void niceChild();
-
 // The text on screen at a position: every cue showing then, in start order,
 // one under another. Empty when none shows.
 QString textAt(const QList<Cue> &cues, qint64 positionMs);

@@ -1,5 +1,6 @@
 #include "thumbnailprovider.h"
 
+#include "filmstrip.h"
 #include "mediakind.h"
 #include "previewcache.h"
 

@@ -17,7 +17,13 @@ bool finishOrKill(QProcess &process, qint64 timeoutMs, const std::atomic<bool> *
 // when it wrote nothing.
 QString lastErrorLine(QProcess &process);
 
-// Makes the process start at niceness 10, so that background work gives way
+// How a child process competes for the processor.
+enum class ChildPriority {
+    Normal, // as the calling process: what the user is waiting for
+    Low,    // niceness 10: background work that gives way to playback
+};
+
+// Makes the process start at niceness 10 (ChildPriority::Low), so that background work gives way
 // to playback while the calling thread keeps its own priority.
 void lowerPriority(QProcess &process);
 

@@ -1,8 +1,10 @@
 #include "exifwriter.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "files.h"
 #include "fixtures.h"
 #include "formatclock.h"
+#include "images.h"
 #include "mediainfo.h"
 #include "pelmoraprocess.h"
 #include "picture.h"
@@ -10,7 +12,6 @@
 #include "store.h"
 #include "testhome.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -26,13 +27,7 @@ namespace {
 
 QByteArray jpegBytes(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return imageBytes(solidImage(QSize(width, height), Qt::darkCyan), "JPEG");
 }
 
 QByteArray lines(const QStringList &list)
@@ -90,22 +85,6 @@ class TestInfoCommand : public QObject
 
     TestHome m_home;
     QTemporaryDir m_dir;
-
-    // A fake ffprobe that notes its arguments and gives the answer.
-    void fakeProbe(FakePath &path, const QByteArray &answer)
-    {
-        const QString answerFile = m_dir.filePath(QStringLiteral("answer.json"));
-        QVERIFY(writeFile(answerFile, answer));
-        path.addScript(QStringLiteral("ffprobe"),
-                       "printf '%s\\n' \"$@\" > '" + QFile::encodeName(m_dir.filePath(QStringLiteral("args")))
-                           + "'\ncat '" + QFile::encodeName(answerFile) + "'");
-    }
-
-    QStringList probeArguments()
-    {
-        return QString::fromUtf8(readFile(m_dir.filePath(QStringLiteral("args"))))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
 
     QString mediaFile(const QString &name)
     {
@@ -202,7 +181,8 @@ private slots:
     void textLayout()
     {
         FakePath path;
-        fakeProbe(path, oddAnswer);
+        FakeProgram ffprobe(path, QStringLiteral("ffprobe"));
+        ffprobe.output(oddAnswer);
         const QString file = mediaFile(QStringLiteral("odd.mkv"));
         const ProcessResult result = runPelmora({QStringLiteral("info"), file});
         QCOMPARE(result.err, QByteArray());
@@ -223,7 +203,8 @@ private slots:
     {
         QFETCH(bool, json);
         FakePath path;
-        fakeProbe(path, oddAnswer);
+        FakeProgram ffprobe(path, QStringLiteral("ffprobe"));
+        ffprobe.output(oddAnswer);
         const QString file = mediaFile(QStringLiteral("odd.mkv"));
         storePosition(positionsPath(), fileKey(file), 4125500);
 
@@ -232,7 +213,7 @@ private slots:
             args << QStringLiteral("--json");
         const ProcessResult result = runPelmora(args, QProcessEnvironment::systemEnvironment(), m_dir.path());
         QCOMPARE(result.exitCode, 0);
-        QCOMPARE(probeArguments().value(8), file);
+        QCOMPARE(ffprobe.runs().value(0).args.value(8), file);
         if (json) {
             QJsonObject expected = mediaInfoJson(parseProbeJson(oddAnswer, file));
             expected.insert(QLatin1String("resume"), 4125.5);
@@ -262,7 +243,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, text);
         FakePath path;
-        fakeProbe(path, oddAnswer);
+        FakeProgram ffprobe(path, QStringLiteral("ffprobe"));
+        ffprobe.output(oddAnswer);
         // Qt's own path helpers would misread the name the same way.
         const QString file = m_dir.path() + QLatin1Char('/') + name;
         QVERIFY(writeFile(file, name.endsWith(QLatin1String(".jpg")) ? jpegBytes(64, 48) : QByteArray("video")));
@@ -272,14 +254,15 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, lines(text));
         if (name.endsWith(QLatin1String(".mkv")))
-            QCOMPARE(probeArguments().value(8), file);
+            QCOMPARE(ffprobe.runs().value(0).args.value(8), file);
         QFile::remove(file);
     }
 
     void jsonWithoutResume()
     {
         FakePath path;
-        fakeProbe(path, oddAnswer);
+        FakeProgram ffprobe(path, QStringLiteral("ffprobe"));
+        ffprobe.output(oddAnswer);
         const QString file = mediaFile(QStringLiteral("fresh.mkv"));
         const ProcessResult result = runPelmora({QStringLiteral("info"), QStringLiteral("--json"), file});
         QCOMPARE(result.exitCode, 0);
@@ -341,8 +324,8 @@ private slots:
                  result.out.constData());
     }
 
-    // How each picture fact is printed; the exposure time reads as a fraction
-    // only below half a second.
+    // How each picture fact is printed; the exposure text's own rules are
+    // tested with the EXIF reader.
     void pictureText_data()
     {
         QTest::addColumn<QByteArray>("tiff");
@@ -354,31 +337,9 @@ private slots:
                            QStringLiteral("  Lens      ACME 50mm F1.8"),
                            QStringLiteral("  Exposure  1/250 s, f/2.8, ISO 100, 50 mm")};
         QTest::newRow("no camera data") << QByteArray() << QStringList();
-        const struct {
-            const char *name;
-            quint32 numerator, denominator;
-            const char *text;
-        } exposures[] = {
-            {"two seconds", 2, 1, "2 s"},         {"long, fractional", 13, 10, "1.3 s"},
-            {"one second", 1, 1, "1 s"},          {"0.8 s", 4, 5, "0.8 s"},
-            {"two thirds", 2, 3, "0.666667 s"},   {"half a second", 1, 2, "1/2 s"},
-            {"0.3 s", 3, 10, "1/3 s"},            {"1/3 s rounded", 10, 30, "1/3 s"},
-            {"a 2.5th rounds away", 2, 5, "1/3 s"}, {"zero", 0, 1, nullptr},
-            {"no denominator", 1, 0, nullptr},
-        };
-        for (const auto &exposure : exposures) {
-            TiffWriter tiff;
-            tiff.rational(TiffWriter::Exif, tag::ExposureTime, exposure.numerator, exposure.denominator);
-            QTest::newRow(exposure.name)
-                << tiff.block()
-                << (exposure.text ? QStringList{QStringLiteral("  Exposure  ") + QLatin1String(exposure.text)}
-                                  : QStringList());
-        }
-        TiffWriter focal;
-        focal.rational(TiffWriter::Exif, tag::FocalLength, 1234567, 1000)
-            .rational(TiffWriter::Exif, tag::FNumber, 16, 1);
-        QTest::newRow("six significant digits")
-            << focal.block() << QStringList{QStringLiteral("  Exposure  f/16, 1234.57 mm")};
+        TiffWriter aperture;
+        aperture.rational(TiffWriter::Exif, tag::FNumber, 16, 1);
+        QTest::newRow("one exposure fact") << aperture.block() << QStringList{QStringLiteral("  Exposure  f/16")};
     }
 
     void pictureText()

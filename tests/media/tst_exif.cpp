@@ -337,6 +337,68 @@ private slots:
         QCOMPARE(::cameraName(exif), name);
     }
 
+    // The exposure time reads as a fraction only up to half a second; every
+    // number has up to six significant digits.
+    void exposureText_data()
+    {
+        QTest::addColumn<double>("exposure");
+        QTest::addColumn<double>("aperture");
+        QTest::addColumn<int>("iso");
+        QTest::addColumn<double>("focalLength");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all four") << 0.004 << 2.8 << 100 << 50.0 << "1/250 s, f/2.8, ISO 100, 50 mm";
+        QTest::newRow("none") << 0.0 << 0.0 << 0 << 0.0 << "";
+        QTest::newRow("negative values are absent") << -0.004 << -2.8 << -100 << -50.0 << "";
+        QTest::newRow("two seconds") << 2.0 << 0.0 << 0 << 0.0 << "2 s";
+        QTest::newRow("long, fractional") << 1.3 << 0.0 << 0 << 0.0 << "1.3 s";
+        QTest::newRow("one second") << 1.0 << 0.0 << 0 << 0.0 << "1 s";
+        QTest::newRow("0.8 s") << 0.8 << 0.0 << 0 << 0.0 << "0.8 s";
+        QTest::newRow("two thirds") << 2.0 / 3 << 0.0 << 0 << 0.0 << "0.666667 s";
+        QTest::newRow("exactly half a second") << 0.5 << 0.0 << 0 << 0.0 << "1/2 s";
+        QTest::newRow("0.3 s") << 0.3 << 0.0 << 0 << 0.0 << "1/3 s";
+        QTest::newRow("a 2.5th rounds away from zero") << 0.4 << 0.0 << 0 << 0.0 << "1/3 s";
+        QTest::newRow("a long fraction") << 1.0 / 8000 << 0.0 << 0 << 0.0 << "1/8000 s";
+        QTest::newRow("six significant digits") << 0.0 << 16.0 << 0 << 1234.567 << "f/16, 1234.57 mm";
+        QTest::newRow("ISO alone") << 0.0 << 0.0 << 6400 << 0.0 << "ISO 6400";
+    }
+
+    void exposureText()
+    {
+        QFETCH(double, exposure);
+        QFETCH(double, aperture);
+        QFETCH(int, iso);
+        QFETCH(double, focalLength);
+        QFETCH(QString, text);
+        ExifInfo exif;
+        exif.exposure = exposure;
+        exif.aperture = aperture;
+        exif.iso = iso;
+        exif.focalLength = focalLength;
+        QCOMPARE(::exposureText(exif), text);
+    }
+
+    // The time alone, as a window shows it in the reader's language.
+    void exposureTimeInLocale_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("decimal comma") << 2.5 << "de" << 3 << "2,5";
+        QTest::newRow("three digits") << 1.23456 << "en" << 3 << "1.23";
+        QTest::newRow("no group separator in the fraction") << 1.0 / 4000 << "en" << 3 << "1/4000";
+        QTest::newRow("zero is empty") << 0.0 << "en" << 3 << "";
+    }
+
+    void exposureTimeInLocale()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, locale);
+        QFETCH(int, digits);
+        QFETCH(QString, text);
+        QCOMPARE(exposureTimeText(seconds, QLocale(locale), digits), text);
+    }
+
     // A 20-megapixel photo whose EXIF block carries a large thumbnail: the
     // reader must read that segment and a few header bytes, nothing of the
     // image data.

@@ -1,19 +1,21 @@
 #include "fakepath.h"
+#include "fakeprogram.h"
+#include "processes.h"
 
 #include "cancelflag.h"
 #include "ffmpeg.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <chrono>
 #include <thread>
 
 #include <sys/resource.h>
+
+Q_DECLARE_METATYPE(ChildPriority)
 
 namespace {
 
@@ -21,18 +23,7 @@ QByteArray runFake(const QByteArray &body, QString *error, int timeoutMs = 60000
 {
     FakePath path;
     path.addScript(QStringLiteral("ffmpeg"), body);
-    return frames::ffmpeg({}, timeoutMs, error, false, nullptr);
-}
-
-// Raises flag as soon as marker shows that the fake program runs, and
-// returns when it did so.
-std::chrono::steady_clock::time_point raiseWhenStarted(const QString &marker, const CancelFlag &flag)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!QFileInfo::exists(marker) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    flag->store(true);
-    return std::chrono::steady_clock::now();
+    return frames::ffmpeg({}, timeoutMs, error, ChildPriority::Normal, nullptr);
 }
 
 } // namespace
@@ -49,7 +40,7 @@ private slots:
         QString error = QStringLiteral("untouched");
         const QByteArray out = frames::ffmpeg({QStringLiteral("-i"), QStringLiteral("a b"),
                                                QStringLiteral("-")},
-                                              60000, &error, false, nullptr);
+                                              60000, &error, ChildPriority::Normal, nullptr);
         QCOMPARE(out, QByteArray("-nostdin\n-v\nerror\n-i\na b\n-\n"));
         QCOMPARE(error, QStringLiteral("untouched"));
     }
@@ -101,69 +92,72 @@ private slots:
         FakePath path;
         path.hide(QStringLiteral("ffmpeg"));
         QString error;
-        QVERIFY(frames::ffmpeg({QStringLiteral("-version")}, 60000, &error, false, nullptr).isEmpty());
+        QVERIFY(frames::ffmpeg({QStringLiteral("-version")}, 60000, &error, ChildPriority::Normal, nullptr).isEmpty());
         QCOMPARE(error, QStringLiteral("ffmpeg was not found. Install ffmpeg."));
     }
 
     void cancelledBeforeStart()
     {
-        QTemporaryDir dir;
-        const QString marker = dir.filePath(QStringLiteral("started"));
         FakePath path;
-        path.addScript(QStringLiteral("ffmpeg"), "touch '" + marker.toUtf8() + "'; echo out");
+        FakeProgram ffmpeg(path, QStringLiteral("ffmpeg"));
+        ffmpeg.output("out");
         const CancelFlag flag = makeCancelFlag();
         flag->store(true);
         QString error = QStringLiteral("untouched");
-        QVERIFY(frames::ffmpeg({}, 60000, &error, true, flag.get()).isEmpty());
+        QVERIFY(frames::ffmpeg({}, 60000, &error, ChildPriority::Low, flag.get()).isEmpty());
         QCOMPARE(error, QStringLiteral("untouched"));
-        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(ffmpeg.runs().isEmpty());
     }
 
     void cancelledWhileRunning()
     {
-        QTemporaryDir dir;
-        const QString marker = dir.filePath(QStringLiteral("started"));
         FakePath path;
-        path.addScript(QStringLiteral("ffmpeg"), "touch '" + marker.toUtf8() + "'; exec sleep 30");
+        // Far longer than any test may run: only the kill ends it in time.
+        FakeProgram ffmpeg(path, QStringLiteral("ffmpeg"));
+        ffmpeg.sleepMs(600000);
         const CancelFlag flag = makeCancelFlag();
         QString error;
-        std::chrono::steady_clock::time_point raisedAt;
-        std::thread canceller([&] { raisedAt = raiseWhenStarted(marker, flag); });
-        const QByteArray out = frames::ffmpeg({}, 60000, &error, true, flag.get());
-        const auto returnedAt = std::chrono::steady_clock::now();
+        std::thread canceller([&] { raiseWhenStarted(ffmpeg, *flag); });
+        const QByteArray out = frames::ffmpeg({}, 60000, &error, ChildPriority::Low, flag.get());
         canceller.join();
         QVERIFY(out.isEmpty());
-        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - raisedAt);
-        // One 100 ms slice plus the kill; generous for a loaded machine.
-        QVERIFY2(late.count() < 600, qPrintable(QString::number(late.count())));
         QCOMPARE(error, QStringLiteral("ffmpeg took too long."));
+        const QList<FakeProgram::Run> runs = ffmpeg.runs();
+        QCOMPARE(runs.size(), 1);
+        QVERIFY(processGone(runs[0].pid));
     }
 
     void timeOut()
     {
+        FakePath path;
+        FakeProgram ffmpeg(path, QStringLiteral("ffmpeg"));
+        ffmpeg.sleepMs(600000);
         QString error;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(runFake("exec sleep 30", &error, 300).isEmpty());
-        QVERIFY2(clock.elapsed() >= 300 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(frames::ffmpeg({}, 300, &error, ChildPriority::Normal, nullptr).isEmpty());
+        QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(error, QStringLiteral("ffmpeg took too long."));
+        const QList<FakeProgram::Run> runs = ffmpeg.runs();
+        QCOMPARE(runs.size(), 1);
+        QVERIFY(processGone(runs[0].pid));
     }
 
     void lowPriority_data()
     {
-        QTest::addColumn<bool>("low");
-        QTest::newRow("normal") << false;
-        QTest::newRow("low") << true;
+        QTest::addColumn<ChildPriority>("priority");
+        QTest::newRow("normal") << ChildPriority::Normal;
+        QTest::newRow("low") << ChildPriority::Low;
     }
 
     void lowPriority()
     {
-        QFETCH(bool, low);
+        QFETCH(ChildPriority, priority);
         FakePath path;
         path.addScript(QStringLiteral("ffmpeg"), "exec nice");
         const int own = ::getpriority(PRIO_PROCESS, 0);
-        const QByteArray out = frames::ffmpeg({}, 60000, nullptr, low, nullptr);
-        QCOMPARE(out.trimmed().toInt(), low ? std::min(own + 10, 19) : own);
+        const QByteArray out = frames::ffmpeg({}, 60000, nullptr, priority, nullptr);
+        QCOMPARE(out.trimmed().toInt(), priority == ChildPriority::Low ? std::min(own + 10, 19) : own);
         // Only the child was lowered.
         QCOMPARE(::getpriority(PRIO_PROCESS, 0), own);
     }

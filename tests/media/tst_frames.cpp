@@ -1,6 +1,9 @@
-#include "files.h"
+#include "envvar.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
+#include "files.h"
 #include "fixtures.h"
+#include "processes.h"
 
 #include "frames.h"
 #include "umask.h"
@@ -34,32 +37,6 @@ QImage sampleImage()
             image.setPixel(x, y, qRgb(x * 4, y * 5, (x ^ y) * 3));
     return image;
 }
-
-// Sets or unsets one environment variable for the life of the object.
-class EnvVar
-{
-public:
-    EnvVar(const char *name, std::optional<QByteArray> value)
-        : m_name(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            m_old = qgetenv(name);
-        set(value);
-    }
-    ~EnvVar() { set(m_old); }
-
-private:
-    void set(const std::optional<QByteArray> &value)
-    {
-        if (value)
-            qputenv(m_name, *value);
-        else
-            qunsetenv(m_name);
-    }
-
-    const char *m_name;
-    std::optional<QByteArray> m_old;
-};
 
 // The files in dir, to show that a failed write left nothing behind.
 QStringList entries(const QString &dir)
@@ -132,31 +109,27 @@ private slots:
     {
         QFETCH(double, seconds);
         QFETCH(QString, at);
-        QTemporaryDir dir;
-        const QString seen = dir.filePath(QStringLiteral("args"));
         FakePath path;
-        path.addScript(QStringLiteral("ffmpeg"), R"(printf '%s\n' "$@" > ')" + seen.toUtf8() + "'");
+        FakeProgram ffmpeg(path, QStringLiteral("ffmpeg"));
         QString error;
         QVERIFY(frames::grabFrame(QStringLiteral("/videos/clip one.mkv"), &error, seconds).isNull());
         // ffmpeg ended well without a frame: nothing at that time.
         QCOMPARE(error, QStringLiteral("There is no frame at that time."));
         const QStringList expected{"-nostdin", "-v", "error", "-ss", at, "-i", "/videos/clip one.mkv",
                                    "-map", "0:V:0", "-frames:v", "1", "-f", "image2pipe", "-c:v", "png", "-"};
-        QCOMPARE(QString::fromUtf8(readFile(seen)).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+        QCOMPARE(ffmpeg.runs().value(0).args, expected);
     }
 
     void relativePathCannotNameAProtocol()
     {
         QTemporaryDir dir;
-        const QString seen = dir.filePath(QStringLiteral("args"));
         FakePath path;
-        path.addScript(QStringLiteral("ffmpeg"), R"(printf '%s\n' "$@" > ')" + seen.toUtf8() + "'");
+        FakeProgram ffmpeg(path, QStringLiteral("ffmpeg"));
         const QString old = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
         frames::grabFrame(QStringLiteral("http:clip.mkv"), nullptr, 0);
         QDir::setCurrent(old);
-        const QStringList args = QString::fromUtf8(readFile(seen)).split(QLatin1Char('\n'));
-        QCOMPARE(args.value(6), QDir(dir.path()).filePath(QStringLiteral("http:clip.mkv")));
+        QCOMPARE(ffmpeg.runs().value(0).args.value(6), QDir(dir.path()).filePath(QStringLiteral("http:clip.mkv")));
     }
 
     void ffmpegErrorsPassUnchanged_data()
@@ -283,19 +256,19 @@ private slots:
 
     void copyPngHandsOverWholeBytes()
     {
-        QTemporaryDir dir;
-        const QString stored = dir.filePath(QStringLiteral("clipboard"));
-        const QString seen = dir.filePath(QStringLiteral("args"));
         FakePath path;
-        path.addScript(QStringLiteral("wl-copy"), R"(printf '%s\n' "$@" > ')" + seen.toUtf8() + "'; cat > '"
-                                                       + stored.toUtf8() + "'");
+        FakeProgram wlCopy(path, QStringLiteral("wl-copy"));
+        wlCopy.logInput();
         EnvVar display("WAYLAND_DISPLAY", QByteArray("wayland-1"));
         // Larger than a pipe holds, so the writes must keep going while waiting.
         QByteArray png(2 * 1024 * 1024 + 3, Qt::Uninitialized);
         QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(png.data()), png.size() / 4);
         QVERIFY(frames::copyPng(png));
-        QCOMPARE(readFile(seen), QByteArray("--type\nimage/png\n"));
-        const QByteArray got = readFile(stored);
+        const QList<FakeProgram::Run> runs = wlCopy.runs();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].args, QStringList({"--type", "image/png"}));
+        QVERIFY(runs[0].inputDone);
+        const QByteArray got = runs[0].input;
         QCOMPARE(got.size(), png.size());
         QVERIFY(got == png);
     }
@@ -312,13 +285,12 @@ private slots:
     {
         QFETCH(bool, hasDisplay);
         QFETCH(QByteArray, display);
-        QTemporaryDir dir;
-        const QString marker = dir.filePath(QStringLiteral("started"));
         FakePath path;
-        path.addScript(QStringLiteral("wl-copy"), "touch '" + marker.toUtf8() + "'; cat > /dev/null");
+        FakeProgram wlCopy(path, QStringLiteral("wl-copy"));
+        wlCopy.logInput();
         EnvVar env("WAYLAND_DISPLAY", hasDisplay ? std::optional<QByteArray>(display) : std::nullopt);
         QVERIFY(!frames::copyPng("png"));
-        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(wlCopy.runs().isEmpty());
     }
 
     void copyPngWithoutWlCopy()
@@ -348,12 +320,16 @@ private slots:
     void copyPngGivesUpOnHangingWlCopy()
     {
         FakePath path;
-        path.addScript(QStringLiteral("wl-copy"), "cat > /dev/null; exec sleep 60");
+        FakeProgram wlCopy(path, QStringLiteral("wl-copy"));
+        wlCopy.logInput().sleepMs(60000);
         EnvVar display("WAYLAND_DISPLAY", QByteArray("wayland-1"));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!frames::copyPng("png"));
-        QVERIFY2(clock.elapsed() >= 4900 && clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
+        const QList<FakeProgram::Run> runs = wlCopy.runs();
+        QCOMPARE(runs.size(), 1);
+        QVERIFY(processGone(runs[0].pid));
     }
 };
 

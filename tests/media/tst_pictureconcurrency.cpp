@@ -1,8 +1,8 @@
-#include "files.h"
 #include "exifwriter.h"
+#include "files.h"
+#include "images.h"
 #include "picture.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -20,15 +20,6 @@ class TestPictureConcurrency : public QObject
 
     QString write(const QString &name, const QByteArray &bytes) { return writeIn(m_dir, name, bytes); }
 
-    static QByteArray encoded(const QImage &image, const char *format)
-    {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format);
-        return bytes;
-    }
-
 private slots:
     void probes()
     {
@@ -38,8 +29,8 @@ private slots:
         photo.fill(Qt::darkGreen);
         const QByteArray camera = cameraTiff().shorts(TiffWriter::Ifd0, tag::Orientation, {6}).block();
         const QStringList paths{
-            write(QStringLiteral("alpha.png"), encoded(alpha, "PNG")),
-            write(QStringLiteral("photo.jpg"), insertAfterStart(encoded(photo, "JPEG"), exifSegment(camera))),
+            write(QStringLiteral("alpha.png"), imageBytes(alpha, "PNG")),
+            write(QStringLiteral("photo.jpg"), insertAfterStart(imageBytes(photo, "JPEG"), exifSegment(camera))),
             write(QStringLiteral("drawing.svg"),
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\"/>\n"),
             write(QStringLiteral("notes.png"), "notes\n"),

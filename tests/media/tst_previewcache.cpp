@@ -2,11 +2,12 @@
 #include "fakepath.h"
 #include "ffmpeglog.h"
 #include "filekey.h"
+#include "filmstrip.h"
 #include "fixtures.h"
+#include "images.h"
 #include "previewcache.h"
 #include "testhome.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,17 +39,6 @@ QImage cell(const QImage &strip, int i)
 {
     const int width = strip.width() / 10;
     return strip.copy(i * width, 0, width, strip.height());
-}
-
-QByteArray smallJpeg()
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
 }
 
 } // namespace
@@ -131,7 +121,7 @@ private slots:
             QFile file(folder + QStringLiteral("/old%1.jpg").arg(i));
             QVERIFY(file.open(QIODevice::WriteOnly));
             if (i == 0)
-                file.write(smallJpeg());
+                file.write(imageBytes(solidImage(QSize(64, 48), Qt::darkCyan), "JPG"));
             QVERIFY(file.resize(30 * mib));
             file.close();
             setTimes(file.fileName(), now.addSecs(-3600 * (10 - i)));
@@ -213,13 +203,13 @@ private slots:
         QCOMPARE(poster.width(), 640);
         QCOMPARE(poster.height(), 480);
         QCOMPARE(log.seekTimes(), QStringList({"0", "3"}));
-        QVERIFY(log.runs().first().contains("-ss 3 -i"));
-        QVERIFY(log.runs().first().endsWith("-vf scale=640:-2 -f image2pipe -c:v png -"));
+        QVERIFY(log.commandLines().first().contains("-ss 3 -i"));
+        QVERIFY(log.commandLines().first().endsWith("-vf scale=640:-2 -f image2pipe -c:v png -"));
         QVERIFY(QFileInfo::exists(frames::cachePathFor(video, frames::posterSuffix)));
 
         // From now on it comes from the cache.
         QCOMPARE(frames::poster(video, nullptr).size(), QSize(640, 480));
-        QCOMPARE(log.runs().size(), 2);
+        QCOMPARE(log.commandLines().size(), 2);
     }
 
     void relativePathReachesFfmpegAsAFile()
@@ -235,8 +225,8 @@ private slots:
         const QImage poster = frames::poster(QFileInfo(video).fileName(), nullptr);
         QVERIFY(QDir::setCurrent(previous));
         QVERIFY(!poster.isNull());
-        QVERIFY2(log.runs().first().contains(QStringLiteral(" -i ") + video + QLatin1Char(' ')),
-                 qPrintable(log.runs().first()));
+        QVERIFY2(log.commandLines().first().contains(QStringLiteral(" -i ") + video + QLatin1Char(' ')),
+                 qPrintable(log.commandLines().first()));
     }
 
     void posterMadeOnceForTwoThreads()
@@ -249,7 +239,7 @@ private slots:
         QFuture<QImage> second = QtConcurrent::run([&] { return frames::poster(video, nullptr); });
         QCOMPARE(first.result().width(), 640);
         QCOMPARE(second.result().width(), 640);
-        QCOMPARE(log.runs().size(), 1);
+        QCOMPARE(log.commandLines().size(), 1);
     }
 
     void unreadablePosterFileIsMadeAgain()
@@ -273,10 +263,10 @@ private slots:
         FakePath fake;
         FfmpegLog log(fake, "exit 1");
         QVERIFY(frames::poster(video, nullptr).isNull());
-        QCOMPARE(log.runs().size(), 2);
+        QCOMPARE(log.commandLines().size(), 2);
         QVERIFY(frames::isFailed(frames::cachePathFor(video, frames::posterSuffix)));
         QVERIFY(frames::poster(video, nullptr).isNull());
-        QCOMPARE(log.runs().size(), 2);
+        QCOMPARE(log.commandLines().size(), 2);
         QVERIFY(!QFileInfo::exists(frames::cachePathFor(video, frames::posterSuffix)));
     }
 
@@ -293,11 +283,11 @@ private slots:
         QCOMPARE(frames::poster(video, nullptr).width(), 640);
         const QImage strip = frames::makeFilmstrip(video, nullptr);
         QCOMPARE(strip.size(), QSize(3200, 240));
-        QCOMPARE(log.runs().size(), 11);
+        QCOMPARE(log.commandLines().size(), 11);
         // The strip is kept in memory all the same; with no file behind it a
         // later process starts over.
         QCOMPARE(frames::makeFilmstrip(video, nullptr), strip);
-        QCOMPARE(log.runs().size(), 11);
+        QCOMPARE(log.commandLines().size(), 11);
         QVERIFY(!frames::filmstripSettled(video));
         QVERIFY(!frames::isFailed(frames::cachePathFor(video, frames::posterSuffix)));
     }
@@ -312,7 +302,7 @@ private slots:
         QVERIFY(frames::makeFilmstrip(video, nullptr).isNull());
         QVERIFY(frames::filmstripSettled(video));
         QVERIFY(!frames::isFailed(QString()));
-        QVERIFY(log.runs().isEmpty());
+        QVERIFY(log.commandLines().isEmpty());
     }
 
     void stripTimes_data()
@@ -346,7 +336,7 @@ private slots:
         const QImage strip = frames::makeFilmstrip(video, nullptr);
         QCOMPARE(strip.size(), QSize(3200, 240));
         QCOMPARE(log.seekTimes(), times);
-        for (const QString &run : log.runs()) {
+        for (const QString &run : log.commandLines()) {
             QCOMPARE(run.startsWith("-nostdin -v error -skip_frame nokey -noaccurate_seek -ss "),
                      keyFramesOnly);
             QVERIFY(run.endsWith("-map 0:V:0 -frames:v 1 -vf scale=320:-2 -f image2pipe -c:v png -"));
@@ -358,7 +348,7 @@ private slots:
         QCOMPARE(frames::filmstripFrame(video, 3, nullptr), cell(strip, 3));
         QVERIFY(frames::filmstripFrame(video, 10, nullptr).isNull());
         QVERIFY(frames::filmstripFrame(video, -1, nullptr).isNull());
-        QCOMPARE(log.runs().size(), 10);
+        QCOMPARE(log.commandLines().size(), 10);
     }
 
     void stripFillsGapsFromNeighbours()
@@ -387,10 +377,10 @@ private slots:
         FakePath fake;
         FfmpegLog log(fake, "exit 1");
         QVERIFY(frames::makeFilmstrip(video, nullptr).isNull());
-        QCOMPARE(log.runs().size(), 10);
+        QCOMPARE(log.commandLines().size(), 10);
         QVERIFY(frames::filmstripSettled(video));
         QVERIFY(frames::makeFilmstrip(video, nullptr).isNull());
-        QCOMPARE(log.runs().size(), 10);
+        QCOMPARE(log.commandLines().size(), 10);
     }
 
     void cancelledBuildRecordsNothing_data()
@@ -413,7 +403,7 @@ private slots:
             QFuture<QImage> build = QtConcurrent::run([&] {
                 return strip ? frames::makeFilmstrip(video, flag.get()) : frames::poster(video, flag.get());
             });
-            QTRY_VERIFY_WITH_TIMEOUT(!log.runs().isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!log.commandLines().isEmpty(), 20000);
             QElapsedTimer clock;
             clock.start();
             flag->store(true);
@@ -421,7 +411,7 @@ private slots:
             QVERIFY(clock.elapsed() < 5000);
             // The poster's second try is not made once the flag is up.
             if (!strip)
-                QCOMPARE(log.runs().size(), 1);
+                QCOMPARE(log.commandLines().size(), 1);
         }
         QVERIFY(!frames::isFailed(path));
         QVERIFY(!QFileInfo::exists(path));

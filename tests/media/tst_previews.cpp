@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(QImage(path).size(), QSize(960, 144));
 
         // The first three tiles decide before the other two are asked for.
-        const QStringList runs = log.runs();
+        const QStringList runs = log.commandLines();
         QCOMPARE(runs.size(), 5);
         for (int i = 0; i < 3; ++i)
             QVERIFY2(runs.at(i).contains(QRegularExpression(" -ss [135]\\.000 ")), qPrintable(runs.at(i)));
@@ -111,7 +111,7 @@ private slots:
         // A second start finds it in the cache: no ffmpeg, announced at once.
         previews.start(video, 10.0, QSize(320, 240));
         QCOMPARE(ready.size(), 2);
-        QCOMPARE(log.runs().size(), 5);
+        QCOMPARE(log.commandLines().size(), 5);
     }
 
     void cachedAtlasAnnouncedDuringStart()
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(ready.first().at(1).value<frames::PreviewLayout>().count, 5);
         QVERIFY(QFileInfo(path).lastModified().toSecsSinceEpoch() > old.modtime + 3600);
         waitForJobs();
-        QVERIFY(log.runs().isEmpty());
+        QVERIFY(log.commandLines().isEmpty());
     }
 
     void nothingToBuild()
@@ -165,7 +165,7 @@ private slots:
         waitForJobs();
         QCoreApplication::processEvents();
         QVERIFY(ready.isEmpty());
-        QCOMPARE(log.runs().size(), 3);
+        QCOMPARE(log.commandLines().size(), 3);
         QVERIFY(!QFileInfo::exists(frames::atlasPathFor(video)));
     }
 
@@ -212,7 +212,7 @@ private slots:
         auto *previews = new frames::Previews;
         connect(previews, &frames::Previews::ready, this, [&] { ++announced; });
         previews->start(video, 10.0, QSize(320, 240));
-        QTRY_VERIFY_WITH_TIMEOUT(!log.runs().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.commandLines().isEmpty(), 20000);
         delete previews;
         waitForJobs();
         QCoreApplication::processEvents();

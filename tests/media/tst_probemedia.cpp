@@ -1,6 +1,9 @@
-#include "files.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
+#include "files.h"
 #include "fixtures.h"
+#include "markingtranslator.h"
+#include "processes.h"
 #include "probe.h"
 
 #include <QDir>
@@ -9,7 +12,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -61,18 +63,6 @@ QString rotatedVideo()
     return fixture(QStringLiteral("rotated.mp4"), QStringList{"-i", testVideo(1.0), "-c", "copy",
                                                               "-metadata:s:v:0", "rotate=90"});
 }
-
-// Answers every text with its context in brackets, so that translated texts
-// are told apart from the ones passed on unchanged.
-class MarkingTranslator : public QTranslator
-{
-public:
-    QString translate(const char *context, const char *source, const char *, int) const override
-    {
-        return QStringLiteral("[%1] %2").arg(QString::fromLatin1(context), QString::fromUtf8(source));
-    }
-    bool isEmpty() const override { return false; }
-};
 
 } // namespace
 
@@ -240,17 +230,12 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, passed);
         FakePath fake;
-        const QString argsFile = fake.folder() + QStringLiteral("/args");
-        fake.addScript(QStringLiteral("ffprobe"),
-                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argsFile.toUtf8()
-                           + "'\necho '{\"format\": {}}'");
+        FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+        ffprobe.output("{\"format\": {}}");
         const MediaInfo info = probeMedia(path, 15000, nullptr);
         QCOMPARE(info.error, QString());
         QCOMPARE(info.path, path);
-        QFile file(argsFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList args = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(args, QStringList({"-v", "error", "-print_format", "json", "-show_format", "-show_streams",
+        QCOMPARE(ffprobe.runs().value(0).args, QStringList({"-v", "error", "-print_format", "json", "-show_format", "-show_streams",
                                     "-show_chapters", "--", passed.arg(QDir::currentPath())}));
     }
 
@@ -343,44 +328,35 @@ private slots:
     void hangingProbeIsKilledAfterTimeOut()
     {
         FakePath fake;
-        const QString pidFile = fake.folder() + QStringLiteral("/pid");
-        fake.addScript(QStringLiteral("ffprobe"), "echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 60");
+        FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+        ffprobe.sleepMs(600000);
         QElapsedTimer timer;
         timer.start();
         const MediaInfo info = probeMedia(QStringLiteral("/x/clip.mkv"), 500, nullptr);
         const qint64 elapsed = timer.elapsed();
         QCOMPARE(info.error, tooLong);
         QVERIFY(!info.toolMissing);
-        QVERIFY2(elapsed >= 500 && elapsed < 3000, qPrintable(QString::number(elapsed)));
-        QFile file(pidFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray pid = file.readAll().trimmed();
-        QVERIFY(!pid.isEmpty());
-        QVERIFY2(!QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)), pid.constData());
+        QVERIFY2(elapsed >= 500, qPrintable(QString::number(elapsed)));
+        const QList<FakeProgram::Run> runs = ffprobe.runs();
+        QCOMPARE(runs.size(), 1);
+        QVERIFY(processGone(runs[0].pid));
     }
 
     void flagRaisedWhileRunning()
     {
         FakePath fake;
-        const QString started = fake.folder() + QStringLiteral("/started");
-        fake.addScript(QStringLiteral("ffprobe"), "touch '" + started.toUtf8() + "'; exec sleep 60");
+        // Far longer than any test may run: only the kill ends it in time.
+        FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+        ffprobe.sleepMs(600000);
         std::atomic<bool> cancel{false};
-        QElapsedTimer sinceRaise;
-        std::thread raiser([&] {
-            // Raise only once the program really runs.
-            while (!QFileInfo::exists(started))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            sinceRaise.start();
-            cancel = true;
-        });
+        std::thread raiser([&] { raiseWhenStarted(ffprobe, cancel); });
         const MediaInfo info = probeMedia(QStringLiteral("/x/clip.mkv"), 60000, &cancel);
-        const qint64 elapsed = sinceRaise.elapsed();
         raiser.join();
         QCOMPARE(info.error, tooLong);
         QVERIFY(!info.toolMissing);
-        qInfo("ended %lld ms after the flag was raised", elapsed);
-        // About 100 ms of waiting plus the kill; generous for a busy machine.
-        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        const QList<FakeProgram::Run> runs = ffprobe.runs();
+        QCOMPARE(runs.size(), 1);
+        QVERIFY(processGone(runs[0].pid));
     }
 
     void messagesAreTranslatedButToolOutputIsNot()

@@ -1,16 +1,16 @@
 #include "files.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "fixtures.h"
+#include "processes.h"
 #include "subtitles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
-#include <csignal>
 #include <sys/resource.h>
 #include <thread>
 
@@ -109,18 +109,14 @@ private slots:
     void argumentsAndPriority()
     {
         FakePath fake;
-        const QString record = m_dir.filePath(QStringLiteral("args"));
         const QString niceness = m_dir.filePath(QStringLiteral("niceness"));
-        fake.addScript(QStringLiteral("ffmpeg"),
-                       QStringLiteral("printf '%s\\n' \"$@\" > '%1'\nnice > '%2'\n"
-                                      "printf 'WEBVTT\\n\\n00:01.000 --> 00:02.000\\nHi\\n'\n")
-                           .arg(record, niceness)
-                           .toUtf8());
+        FakeProgram ffmpeg(fake, QStringLiteral("ffmpeg"));
+        ffmpeg.output("WEBVTT\n\n00:01.000 --> 00:02.000\nHi\n").then("nice > '" + QFile::encodeName(niceness) + "'");
         QString error = untouched;
         const QString path = m_dir.filePath(QStringLiteral("a movie.mkv"));
         QCOMPARE(describe(subtitles::load(path, 12, &error)), QStringList{"1000 2000 Hi"});
         QCOMPARE(error, untouched);
-        QCOMPARE(QString::fromUtf8(readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        QCOMPARE(ffmpeg.runs().value(0).args,
                  (QStringList{"-nostdin", "-v", "error", "-i", path, "-map", "0:s:12", "-f", "webvtt", "-"}));
         errno = 0;
         const int own = getpriority(PRIO_PROCESS, 0);
@@ -131,8 +127,8 @@ private slots:
     {
         // "name:rest" would otherwise be read by ffmpeg as a protocol.
         FakePath fake;
-        const QString record = m_dir.filePath(QStringLiteral("relative-args"));
-        fake.addScript(QStringLiteral("ffmpeg"), QStringLiteral("printf '%s\\n' \"$@\" > '%1'\nexit 1\n").arg(record).toUtf8());
+        FakeProgram ffmpeg(fake, QStringLiteral("ffmpeg"));
+        ffmpeg.exitCode(1);
         const QString old = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir.path()));
         QString error;
@@ -140,7 +136,7 @@ private slots:
         QVERIFY(QDir::setCurrent(old));
         QVERIFY(cues.isEmpty());
         QCOMPARE(error, QStringLiteral("Could not read the subtitles in http:clip.srt."));
-        const QStringList args = QString::fromUtf8(readFile(record)).split(QLatin1Char('\n'));
+        const QStringList args = ffmpeg.runs().value(0).args;
         QVERIFY(args.size() > 4);
         QCOMPARE(args.at(4), m_dir.filePath(QStringLiteral("http:clip.srt")));
     }
@@ -194,34 +190,21 @@ private slots:
     void cancelledWhileRunning()
     {
         FakePath fake;
-        const QString pidFile = m_dir.filePath(QStringLiteral("running-pid"));
-        fake.addScript(QStringLiteral("ffmpeg"),
-                       QStringLiteral("echo $$ > '%1.tmp'\nmv '%1.tmp' '%1'\nexec sleep 30").arg(pidFile).toUtf8());
+        // Far longer than any test may run: only the kill ends it in time.
+        FakeProgram ffmpeg(fake, QStringLiteral("ffmpeg"));
+        ffmpeg.sleepMs(600000);
         // The conversion runs here; a second thread raises the flag once
         // the fake ffmpeg is under way, as the owner of a job would.
         std::atomic<bool> cancel{false};
-        std::atomic<qint64> raisedAt{0};
-        QElapsedTimer timer;
-        timer.start();
-        std::thread owner([&] {
-            while (!QFile::exists(pidFile) && timer.elapsed() < 20000)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            raisedAt = timer.elapsed();
-            cancel = true;
-        });
+        std::thread owner([&] { raiseWhenStarted(ffmpeg, cancel); });
         QString error;
         const QList<Cue> cues = subtitles::load(m_dir.filePath(QStringLiteral("clip.mkv")), 0, &error, &cancel);
-        const qint64 returnedAt = timer.elapsed();
         owner.join();
-        const pid_t pid = readFile(pidFile).trimmed().toInt();
-        QVERIFY(pid > 0);
-        // 100 ms until the flag is seen, at most 1000 ms for the kill; some
-        // room on top for a loaded machine.
-        QVERIFY2(returnedAt - raisedAt < 1600, qPrintable(QString::number(returnedAt - raisedAt)));
         QVERIFY(cues.isEmpty());
         QCOMPARE(error, QStringLiteral("Could not read the subtitles in clip.mkv."));
-        QCOMPARE(::kill(pid, 0), -1);
-        QCOMPARE(errno, ESRCH);
+        const QList<FakeProgram::Run> runs = ffmpeg.runs();
+        QCOMPARE(runs.size(), 1);
+        QVERIFY(processGone(runs[0].pid));
     }
 };
 

@@ -3,12 +3,13 @@
 #include "ffmpeglog.h"
 #include "files.h"
 #include "fixtures.h"
+#include "filmstrip.h"
 #include "guitestmain.h"
+#include "images.h"
 #include "previewcache.h"
 #include "testhome.h"
 #include "thumbnailprovider.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,17 +28,6 @@ QString idFor(const QString &path, int frame = -1)
 {
     const QString id = QStringLiteral("1700000000000/") + QString::fromLatin1(QUrl::toPercentEncoding(path));
     return frame < 0 ? id : QStringLiteral("frame/%1/").arg(frame) + id;
-}
-
-QByteArray jpegBytes(QSize size, Qt::GlobalColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
 }
 
 QImage imageOf(QQuickImageResponse *response)
@@ -61,8 +51,8 @@ public:
         // A cached poster and strip: once let through, the requests neither
         // run ffmpeg nor start strips.
         QDir().mkpath(frames::cacheDir());
-        writeFile(frames::cachePathFor(video, frames::posterSuffix), jpegBytes({64, 48}, Qt::red));
-        writeFile(frames::cachePathFor(video, frames::stripSuffix), jpegBytes({320, 24}, Qt::red));
+        writeFile(frames::cachePathFor(video, frames::posterSuffix), imageBytes(solidImage({64, 48}, Qt::red), "JPG", 90));
+        writeFile(frames::cachePathFor(video, frames::stripSuffix), imageBytes(solidImage({320, 24}, Qt::red), "JPG", 90));
         lock = frames::fileLock(frames::cachePathFor(video, frames::posterSuffix));
         lock->lock();
         const int threads = std::max(4, QThread::idealThreadCount());
@@ -99,9 +89,9 @@ private slots:
         QVERIFY(!song.isEmpty());
         const QString folder = fixtureFolder();
         large = folder + "/large.jpg";
-        QVERIFY(writeFile(large, jpegBytes({4000, 3000}, Qt::darkGreen)));
+        QVERIFY(writeFile(large, imageBytes(solidImage({4000, 3000}, Qt::darkGreen), "JPG", 90)));
         turned = folder + "/turned.jpg";
-        QVERIFY(writeFile(turned, insertAfterStart(jpegBytes({4000, 3000}, Qt::darkGreen),
+        QVERIFY(writeFile(turned, insertAfterStart(imageBytes(solidImage({4000, 3000}, Qt::darkGreen), "JPG", 90),
                                                    orientationSegment(6))));
         small = folder + "/small.png";
         QImage smallImage(200, 100, QImage::Format_RGB32);
@@ -178,10 +168,10 @@ private slots:
         FakePath fake;
         FfmpegLog log(fake);
         QVERIFY(thumbnailImage({video, 10}, QSize(), makeCancelFlag()).isNull());
-        QVERIFY(log.runs().isEmpty());
+        QVERIFY(log.commandLines().isEmpty());
         const QImage frame = thumbnailImage({video, 9}, QSize(), makeCancelFlag());
         QCOMPARE(frame.size(), QSize(320, 240));
-        QCOMPARE(log.runs().size(), 10);
+        QCOMPARE(log.commandLines().size(), 10);
     }
 
     void requestsThroughThePool()
@@ -237,7 +227,7 @@ private slots:
         auto provider = std::make_unique<ThumbnailProvider>();
         responses.emplace_back(provider->requestImageResponse(idFor(video), QSize(320, 240)));
         responses.emplace_back(provider->requestImageResponse(idFor(video, 4), QSize(320, 240)));
-        QTRY_VERIFY_WITH_TIMEOUT(log.runs().size() >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.commandLines().size() >= 2, 20000);
         QElapsedTimer clock;
         clock.start();
         provider.reset();

@@ -244,7 +244,8 @@ void TestMainWindow::reshapeEndsAfterItsTime()
     openVideo(h.backend, QSize(1920, 1080));
     QVERIFY(h.eval("win.reshaping").toBool());
     QTRY_VERIFY(!h.eval("win.reshaping").toBool());
-    QVERIFY(clock.elapsed() >= 390);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= 380);
     // The compositor never answered: someone else decides this window's size.
     QVERIFY(h.eval("win.managed").toBool());
 }
@@ -302,7 +303,8 @@ void TestMainWindow::heldWindowShowsAfterItsTime()
     QVERIFY(window);
     QVERIFY(!window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
-    QVERIFY(clock.elapsed() >= 1500);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= 1425);
     QCOMPARE(window->size(), startSize);
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 FakePath::FakePath()
     : m_oldPath(qgetenv("PATH"))
@@ -19,13 +20,15 @@ FakePath::~FakePath()
 QString FakePath::addScript(const QString &name, const QByteArray &body)
 {
     const QString path = folder() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Replaced whole, never rewritten in place: a shell still running the
+    // old script reads it as it goes.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
         file.write("#!/bin/sh\n" + body + '\n');
-        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        file.commit();
     }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     return path;
 }
 

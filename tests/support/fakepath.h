@@ -14,7 +14,8 @@ public:
     FakePath(const FakePath &) = delete;
     FakePath &operator=(const FakePath &) = delete;
 
-    // Writes an executable shell script named name whose body follows "#!/bin/sh".
+    // Writes an executable shell script named name whose body follows
+    // "#!/bin/sh", replacing one of that name; returns its path.
     QString addScript(const QString &name, const QByteArray &body);
     // Leaves no program named name on the PATH except a fake one added here:
     // each PATH folder that holds one is replaced by a copy made of links to

@@ -1,25 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
+#include "fakeprogram.h"
 
-class FakePath;
-
-// Puts a program named ffmpeg first on the PATH of fake that writes its
-// arguments as one line to a log and then runs the shell text given, by
-// default the real ffmpeg with the same arguments ("$real" names it). Lets a
-// test count and inspect the runs, or make chosen runs fail or hang.
-class FfmpegLog
+// A FakeProgram named ffmpeg that runs the real ffmpeg by default; then is
+// shell text to run instead ("exit 1", "exec sleep 30").
+class FfmpegLog : public FakeProgram
 {
 public:
-    explicit FfmpegLog(FakePath &fake, const QByteArray &then = "exec \"$real\" \"$@\"");
+    explicit FfmpegLog(FakePath &fake, const QByteArray &then = FakeProgram::runReal);
 
-    // One entry per run so far: its arguments joined by single spaces.
-    QStringList runs() const;
-    // The argument after "-ss" of every run so far, sorted.
+    // The argument after "-ss" of every run so far, sorted by value.
     QStringList seekTimes() const;
-
-private:
-    QString m_log;
 };

@@ -26,10 +26,20 @@ public:
     // "holding"); null when it does not load.
     QQuickWindow *load(const QVariantMap &initialProperties = {});
     QQuickWindow *window() const { return m_window; }
+    // Destroys the window and its engine, as the end of the program does.
+    void unload() { m_engine.reset(); }
     QQmlApplicationEngine &engine() { return *m_engine; }
 
     // The item with that object name anywhere in the window, popups included.
     QQuickItem *find(const QString &objectName) const;
+    // Every item with that object name, in the order of the item tree.
+    QList<QQuickItem *> findAll(const QString &objectName) const;
+    // Every item of the window, popups included.
+    QList<QQuickItem *> items() const;
+    // The first item with that object name in the item tree under root.
+    static QQuickItem *findIn(QQuickItem *root, const QString &objectName);
+    // Any object of the window with that name, such as a Timer.
+    QObject *findObject(const QString &objectName) const;
     // Calls a function of the window (such as "openAt") with the arguments.
     QVariant call(const char *function, const QVariantList &args = {});
     // Evaluates a QML expression in the window's own scope, ids included.

@@ -1,0 +1,36 @@
+#include "startup.h"
+
+#include "mediainfo.h"
+#include "mediakind.h"
+
+#include <QFileInfo>
+
+#include <cstdlib>
+
+StartPlan planStart(const QStringList &arguments, const QString &currentFolder)
+{
+    StartPlan plan;
+    plan.files = arguments;
+    // Only a leading "open" is the word; a later one is a file of that name.
+    if (!plan.files.isEmpty() && plan.files.first() == QLatin1String("open"))
+        plan.files.removeFirst();
+    if (plan.files.isEmpty())
+        return plan;
+    const QString first = plan.files.first();
+    plan.firstUrl = QUrl::fromUserInput(first, currentFolder, QUrl::AssumeLocalFile);
+    const bool local = plan.firstUrl.isLocalFile();
+    const bool folder = local && QFileInfo(plan.firstUrl.toLocalFile()).isDir();
+    plan.hold = isPictureFile(first) || folder;
+    plan.probe = !plan.hold && local;
+    return plan;
+}
+
+OpenAtArguments openAtArguments(const MediaInfo &info)
+{
+    const MediaStream *stream = firstVideoStream(info);
+    if (!stream)
+        return {-1, -1, info.error.isEmpty()};
+    const bool turned = std::abs(qint64(stream->rotation)) % 180 == 90;
+    return turned ? OpenAtArguments{stream->height, stream->width, false}
+                  : OpenAtArguments{stream->width, stream->height, false};
+}

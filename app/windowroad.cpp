@@ -1,0 +1,138 @@
+#include "windowroad.h"
+
+#include "backend.h"
+#include "cancelflag.h"
+#include "idleinhibitor.h"
+#include "mpris.h"
+#include "probe.h"
+#include "startup.h"
+#include "theme.h"
+#include "thumbnailprovider.h"
+#include "translator.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QEventLoopLocker>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QtConcurrent>
+
+#include <memory>
+
+namespace {
+
+QRhi *rhiOf(QQuickWindow *window)
+{
+    // Qt 6.4 has no QQuickWindow::rhi; the renderer hands it out instead.
+    QSGRendererInterface *renderer = window->rendererInterface();
+    return renderer ? static_cast<QRhi *>(renderer->getResource(window, QSGRendererInterface::RhiResource))
+                    : nullptr;
+}
+
+// Probes the first file on a worker so that the window can take the video's
+// shape before it shows. Holds no quit lock; the answer goes to the
+// application object and is dropped once the window is gone.
+QFuture<void> startProbe(QPointer<QQuickWindow> window, const QString &path, CancelFlag cancel)
+{
+    return QtConcurrent::run(QThreadPool::globalInstance(), [window, path, cancel] {
+        const OpenAtArguments size = openAtArguments(probeMedia(path, 3000, cancel.get()));
+        if (cancel->load())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, size] {
+                if (window)
+                    QMetaObject::invokeMethod(window, "openAt", Q_ARG(QVariant, size.width),
+                                              Q_ARG(QVariant, size.height), Q_ARG(QVariant, size.song));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+int runWindow(const QUrl &mainQml)
+{
+    QGuiApplication::setDesktopFileName(QStringLiteral("pelmora"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pelmora"), QIcon(QStringLiteral(":/pelmora.svg"))));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    Translator translator;
+    QCoreApplication::installTranslator(&translator);
+    Theme theme;
+    Backend backend;
+    backend.setLanguage(translator.language());
+    QObject::connect(&translator, &Translator::changed, &backend,
+                     [&] { backend.setLanguage(translator.language()); });
+    Mpris mpris(&backend, nullptr, QDBusConnection::sessionBus());
+    IdleInhibitor idle;
+
+    QQmlApplicationEngine engine;
+    QObject::connect(&translator, &Translator::changed, &engine, &QQmlEngine::retranslate);
+    QQmlContext *context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("translator"), &translator);
+    context->setContextProperty(QStringLiteral("theme"), &theme);
+    context->setContextProperty(QStringLiteral("backend"), &backend);
+    context->setContextProperty(QStringLiteral("idle"), &idle);
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const StartPlan plan = planStart(arguments, QDir::currentPath());
+    engine.setInitialProperties({{QStringLiteral("opening"), !plan.files.isEmpty()},
+                                 {QStringLiteral("holding"), plan.hold || plan.probe}});
+    engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailProvider);
+    engine.load(mainQml);
+    auto *window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return 1;
+    idle.setWindow(window);
+
+    QObject::connect(
+        window, &QQuickWindow::sceneGraphInitialized, window,
+        [&backend, window] { backend.setRhi(rhiOf(window)); }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::sceneGraphInvalidated, window, [&backend] { backend.setRhi(nullptr); },
+        Qt::DirectConnection);
+    QObject::connect(&backend, &Backend::raiseRequested, window, [window] {
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &backend, &Backend::close);
+
+    if (plan.hold) {
+        // Keeps the loop from ending while the held window is still hidden.
+        auto quitLock = std::make_shared<QEventLoopLocker>();
+        QObject::connect(window, &QWindow::visibleChanged, window, [quitLock](bool visible) mutable {
+            if (visible)
+                quitLock.reset();
+        });
+        backend.open(plan.files);
+    } else if (!plan.files.isEmpty()) {
+        const QStringList files = plan.files;
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &backend, [&backend, files] { backend.open(files); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+
+    // The probe may outlive the loop: it is called off and waited for before
+    // the application object goes, so that it never posts to a dying one.
+    const CancelFlag probeCancel = makeCancelFlag();
+    QFuture<void> probe;
+    if (plan.probe)
+        probe = startProbe(window, plan.firstUrl.toLocalFile(), probeCancel);
+
+    const int code = QGuiApplication::exec();
+    probeCancel->store(true);
+    probe.waitForFinished();
+    return code;
+}

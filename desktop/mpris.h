@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class Backend;
+
+// The viewer on the session bus for media keys and panels, under a name of
+// its own per process. It keeps no state: properties read the Backend when
+// asked, methods call it, and its signals are relayed as PropertiesChanged
+// and Seeked. It goes on the bus when the Backend first has a player, so a
+// viewer that only showed pictures never appears there. GUI thread only.
+class Mpris : public QObject
+{
+    Q_OBJECT
+
+public:
+    Mpris(Backend *backend, QObject *parent = nullptr,
+          const QDBusConnection &connection = QDBusConnection::sessionBus());
+    // Leaves the bus.
+    ~Mpris() override;
+
+    Backend *backend() const { return m_backend; }
+    // The bus name once published, else empty.
+    QString service() const { return m_service; }
+
+    QVariantMap metadata() const;
+    QString playbackStatus() const;
+    // The track id of the current medium, empty without one.
+    QString trackId() const;
+
+    // Sends PropertiesChanged of the player interface with these values.
+    void announce(const QVariantMap &changed);
+    // Announces everything that changes with the medium or the playlist.
+    void announceAll();
+
+private:
+    void publish();
+
+    Backend *m_backend;
+    QDBusConnection m_connection;
+    QString m_service;
+};
+
+// Milliseconds as the bus counts time, in microseconds, saturating instead of
+// wrapping for times no medium has.
+qint64 microseconds(qint64 ms);

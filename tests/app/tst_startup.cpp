@@ -1,0 +1,128 @@
+#include "mediainfo.h"
+#include "startup.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(MediaInfo)
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder"))); }
+    void plan_data();
+    void plan();
+    void openAt_data();
+    void openAt();
+};
+
+void StartupTest::plan_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("hold");
+    QTest::addColumn<bool>("probe");
+    QTest::newRow("nothing") << QStringList() << QStringList() << false << false;
+    QTest::newRow("open alone") << QStringList{"open"} << QStringList() << false << false;
+    QTest::newRow("a picture") << QStringList{"photo.jpg"} << QStringList{"photo.jpg"} << true << false;
+    QTest::newRow("a missing picture") << QStringList{"open", "nowhere/x.PNG"} << QStringList{"nowhere/x.PNG"}
+                                       << true << false;
+    QTest::newRow("a folder") << QStringList{"folder"} << QStringList{"folder"} << true << false;
+    QTest::newRow("a video") << QStringList{"clip.mkv"} << QStringList{"clip.mkv"} << false << true;
+    QTest::newRow("a song") << QStringList{"song.mp3"} << QStringList{"song.mp3"} << false << true;
+    QTest::newRow("a text file") << QStringList{"notes.txt"} << QStringList{"notes.txt"} << false << true;
+    QTest::newRow("a file named open") << QStringList{"open", "open"} << QStringList{"open"} << false << true;
+    QTest::newRow("a web address") << QStringList{"https://example.org/clip.mkv"}
+                                   << QStringList{"https://example.org/clip.mkv"} << false << false;
+    QTest::newRow("only the first decides") << QStringList{"clip.mkv", "photo.jpg", "folder"}
+                                            << QStringList{"clip.mkv", "photo.jpg", "folder"} << false << true;
+    QTest::newRow("a picture before a video") << QStringList{"photo.jpg", "clip.mkv"}
+                                              << QStringList{"photo.jpg", "clip.mkv"} << true << false;
+}
+
+void StartupTest::plan()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, files);
+    QFETCH(bool, hold);
+    QFETCH(bool, probe);
+    const StartPlan plan = planStart(arguments, m_dir.path());
+    QCOMPARE(plan.files, files);
+    QCOMPARE(plan.hold, hold);
+    QCOMPARE(plan.probe, probe);
+    QCOMPARE(plan.firstUrl.isEmpty(), files.isEmpty());
+    if (probe)
+        QCOMPARE(plan.firstUrl.toLocalFile(), m_dir.filePath(files.first()));
+}
+
+void StartupTest::openAt_data()
+{
+    QTest::addColumn<MediaInfo>("info");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("song");
+
+    const auto video = [](int rotation, bool coverFirst = false) {
+        MediaInfo info;
+        if (coverFirst) {
+            MediaStream cover;
+            cover.type = QStringLiteral("video");
+            cover.width = 600;
+            cover.height = 600;
+            cover.attachedPic = true;
+            info.streams << cover;
+        }
+        MediaStream stream;
+        stream.type = QStringLiteral("video");
+        stream.width = 1920;
+        stream.height = 1080;
+        stream.rotation = rotation;
+        info.streams << stream;
+        return info;
+    };
+    MediaInfo song;
+    MediaStream audio;
+    audio.type = QStringLiteral("audio");
+    song.streams << audio;
+    MediaInfo songWithCover = song;
+    MediaStream cover;
+    cover.type = QStringLiteral("video");
+    cover.width = 500;
+    cover.height = 500;
+    cover.attachedPic = true;
+    songWithCover.streams << cover;
+    MediaInfo failed;
+    failed.error = QStringLiteral("Invalid data found when processing input");
+    MediaInfo noTool;
+    noTool.error = QStringLiteral("ffprobe is not installed.");
+    noTool.toolMissing = true;
+
+    QTest::newRow("plain video") << video(0) << 1920 << 1080 << false;
+    QTest::newRow("turned 90") << video(90) << 1080 << 1920 << false;
+    QTest::newRow("turned -90") << video(-90) << 1080 << 1920 << false;
+    QTest::newRow("turned 270") << video(270) << 1080 << 1920 << false;
+    QTest::newRow("turned 180") << video(180) << 1920 << 1080 << false;
+    QTest::newRow("cover before the video") << video(0, true) << 1920 << 1080 << false;
+    QTest::newRow("song") << song << -1 << -1 << true;
+    QTest::newRow("song with a cover") << songWithCover << -1 << -1 << true;
+    QTest::newRow("unreadable or timed out") << failed << -1 << -1 << false;
+    QTest::newRow("no ffprobe") << noTool << -1 << -1 << false;
+}
+
+void StartupTest::openAt()
+{
+    QFETCH(MediaInfo, info);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, song);
+    QCOMPARE(openAtArguments(info), (OpenAtArguments{width, height, song}));
+}
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "tst_startup.moc"

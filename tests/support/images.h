@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+// A picture of one colour, RGB32.
+QImage solidImage(QSize size, const QColor &color);
+
+// The image encoded in format ("PNG", "JPG", "BMP", ...) at quality (-1 is
+// the writer's default); empty when Qt cannot write that format.
+QByteArray imageBytes(const QImage &image, const char *format, int quality = -1);
