@@ -40,6 +40,7 @@ private slots:
     void infoCardHighlightsTheCurrentChapter();
     void textFromFilesIsNeverMarkup();
     void rightToLeftMirrorsAllButTime();
+    void textsFollowTheLanguage();
 };
 
 namespace {
@@ -510,10 +511,10 @@ void TestWindowLayers::textFromFilesIsNeverMarkup()
 
 void TestWindowLayers::rightToLeftMirrorsAllButTime()
 {
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     WindowHarness h;
     QQuickWindow *window = h.load();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(h.setLanguage(QStringLiteral("ar")));
     QVERIFY(h.eval(QStringLiteral("win.rightToLeft")).toBool());
     h.backend.setProperty("duration", 600000);
     h.backend.setProperty("position", 150000);
@@ -532,9 +533,31 @@ void TestWindowLayers::rightToLeftMirrorsAllButTime()
     h.call("poke");
     QQuickItem *corner = h.find("cornerOsd");
     QCOMPARE(corner->x() + corner->width(), window->width() - 20.0);
-    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QVERIFY(h.setLanguage(QStringLiteral("en")));
     QVERIFY(!h.eval(QStringLiteral("win.rightToLeft")).toBool());
     QCOMPARE(corner->x(), 20.0);
+}
+
+void TestWindowLayers::textsFollowTheLanguage()
+{
+    WindowHarness h;
+    QQuickWindow *window = h.load();
+    QCOMPARE(window->title(), QStringLiteral("Media Viewer"));
+    QVERIFY(h.setLanguage(QStringLiteral("de")));
+    QCOMPARE(window->title(), QStringLiteral("Medienbetrachter"));
+
+    h.backend.setProperty("rate", 1.5);
+    h.backend.setProperty("playlistIndex", 1233);
+    h.backend.setProperty("playlistCount", 5000);
+    h.backend.setProperty("hasMedia", true);
+    h.backend.setProperty("isPicture", true);
+    h.call("showLevel", {true});
+    QCOMPARE(h.find("levelValue")->property("text").toString(), QStringLiteral("1,50×"));
+    QCOMPARE(h.find("levelCaption")->property("text").toString(), QStringLiteral("Geschwindigkeit"));
+    QCOMPARE(h.call("pictureStatus").toString(), QStringLiteral("1.234 von 5.000"));
+    // The rest of the tests run in English.
+    QVERIFY(h.setLanguage(QStringLiteral("en")));
+    QCOMPARE(h.find("levelCaption")->property("text").toString(), QStringLiteral("Speed"));
 }
 
 PELMORA_WINDOW_TEST_MAIN(TestWindowLayers)
