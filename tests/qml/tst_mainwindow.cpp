@@ -295,8 +295,8 @@ void TestMainWindow::heldPictureShowsDecodedAtItsShape()
     // A file of its own, which no earlier test has put in the image cache.
     const QString picture = m_dir.filePath(QStringLiteral("held.png"));
     QVERIFY(QImage(m_picture).save(picture));
-    changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true},
-                           {"pictureSource", QUrl::fromLocalFile(picture)}, {"pictureSize", QSize(4000, 3000)}});
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true},
+                         {"pictureSource", QUrl::fromLocalFile(picture)}, {"pictureSize", QSize(4000, 3000)}});
     QVERIFY(!window->isVisible());
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(shownAt, QSize(1120, 840));
