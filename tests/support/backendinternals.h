@@ -27,6 +27,7 @@ struct BackendInternals
     static QVideoSink *&videoSink(Backend &b) { return b.m_videoSink; }
     static QVideoFrame &lastFrame(Backend &b) { return b.m_lastFrame; }
     static QSize &lastFrameSize(Backend &b) { return b.m_lastFrameSize; }
+    static QVideoFrame &heldFrame(Backend &b) { return b.m_heldFrame; }
     static QStringList &playlist(Backend &b) { return b.m_playlist; }
     static int &playlistIndex(Backend &b) { return b.m_playlistIndex; }
     static QUrl &source(Backend &b) { return b.m_source; }
