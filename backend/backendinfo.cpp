@@ -1,6 +1,12 @@
 #include "backend.h"
 
-void Backend::updateInfo() {}
+#include "inforows.h"
+
+void Backend::updateInfo()
+{
+    m_info = m_isPicture ? inforows::pictureRows(fileName(), m_pictureInfo)
+                         : inforows::mediaRows(fileName(), m_mediaInfo, m_subtitleFiles);
+}
 
 void Backend::setLanguage(const QString &language)
 {

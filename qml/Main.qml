@@ -551,6 +551,7 @@ ApplicationWindow {
 
             Timer {
                 id: cornerTimer
+                objectName: "cornerTimer"
                 interval: 2000
                 // A paused or loading video keeps its corner; a picture and a
                 // playing medium lose it.
@@ -612,6 +613,7 @@ ApplicationWindow {
 
             Timer {
                 id: levelTimer
+                objectName: "levelTimer"
                 interval: 2000
                 onTriggered: level.shown = false
             }

@@ -2,10 +2,14 @@
 #include "backendinternals.h"
 #include "fakefilepicker.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "markingtranslator.h"
+#include "portalfilepicker.h"
 #include "probe.h"
+#include "processes.h"
 #include "signalrecorder.h"
 #include "store.h"
 #include "task.h"
@@ -18,7 +22,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
 using I = BackendInternals;
@@ -32,17 +35,6 @@ const QStringList allChanged = {
     "infoChanged",     "playlistChanged", "previewsChanged",   "pictureChanged",
     "rotationChanged",
 };
-
-bool processAlive(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) == 0;
-}
-
-// The pid a fake program wrote when it started; 0 before.
-qint64 startedPid(const QString &pidFile)
-{
-    return readFile(pidFile).trimmed().toLongLong();
-}
 
 } // namespace
 
@@ -58,6 +50,7 @@ private slots:
     void constructionReadsTheStoredVolume();
     void constructionStartsNothing();
     void givenChooserIsUsedAndNotOwned();
+    void withoutChooserOwnsAPortalOne();
 
     void errorTextPerKind_data();
     void errorTextPerKind();
@@ -71,8 +64,12 @@ private slots:
     void unloadAllLeavesNothing();
 
     void closeStoresBeforeItReturns();
+    void positionIsStoredOnlyForALoadedLocalMedium_data();
+    void positionIsStoredOnlyForALoadedLocalMedium();
     void setLanguageReannouncesTheTexts();
+    void setLanguageRebuildsTheRowsInTheNewLanguage();
 
+    void taskResultArrivesOnTheGuiThread();
     void resultAfterDestructionIsDropped();
     void destructionKillsAHangingBoostAndFlushes();
 
@@ -150,9 +147,9 @@ void BackendStateTest::constructionReadsTheStoredVolume()
 void BackendStateTest::constructionStartsNothing()
 {
     FakePath fake;
-    const QString log = m_dir->filePath(QStringLiteral("runs.log"));
-    for (const char *tool : {"wpctl", "ffprobe", "ffmpeg", "hyprctl"})
-        fake.addScript(QString::fromLatin1(tool), "echo \"$0 $*\" >> '" + QFile::encodeName(log) + "'");
+    std::vector<std::unique_ptr<FakeProgram>> tools;
+    for (const char *tool : {"wpctl", "ffprobe", "ffmpeg", "hyprctl", "wl-copy", "lp"})
+        tools.push_back(std::make_unique<FakeProgram>(fake, QString::fromLatin1(tool)));
 
     Backend backend(options());
     QVERIFY(!backend.playerReady());
@@ -164,7 +161,8 @@ void BackendStateTest::constructionStartsNothing()
     // A boost would run 250 ms after the first volume is applied; give any
     // scheduled run well over that to show itself.
     QTest::qWait(800);
-    QVERIFY2(!QFile::exists(log), readFile(log).constData());
+    for (const auto &tool : tools)
+        QVERIFY2(tool->runs().isEmpty(), qPrintable(tool->path()));
 }
 
 void BackendStateTest::givenChooserIsUsedAndNotOwned()
@@ -180,6 +178,20 @@ void BackendStateTest::givenChooserIsUsedAndNotOwned()
         backend.openDialog();
     }
     QVERIFY(guard);
+}
+
+void BackendStateTest::withoutChooserOwnsAPortalOne()
+{
+    Backend::Options o = options();
+    o.picker = nullptr;
+    QPointer<FilePicker> picker;
+    {
+        Backend backend(o);
+        picker = I::picker(backend);
+        QVERIFY(qobject_cast<PortalFilePicker *>(picker));
+        QVERIFY(!picker->parent());
+    }
+    QVERIFY(!picker);
 }
 
 void BackendStateTest::errorTextPerKind_data()
@@ -401,9 +413,8 @@ void BackendStateTest::resetMediaForgetsTheMediumOnly()
 void BackendStateTest::resetMediaCallsOffTheOldMediumsWork()
 {
     FakePath fake;
-    const QString pidFile = m_dir->filePath(QStringLiteral("ffprobe.pid"));
-    fake.addScript(QStringLiteral("ffprobe"),
-                   "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60");
+    FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+    ffprobe.sleepMs(60000);
     Backend backend(options());
     QVERIFY(!I::cancelFlag(backend));
     I::resetMedia(backend);
@@ -414,8 +425,8 @@ void BackendStateTest::resetMediaCallsOffTheOldMediumsWork()
     const QString video = testVideo();
     QFuture<MediaInfo> probe = QtConcurrent::run(
         [video, first] { return probeMedia(video, 15000, first.get()); });
-    QTRY_VERIFY(startedPid(pidFile) > 0);
-    const qint64 pid = startedPid(pidFile);
+    QTRY_COMPARE(ffprobe.runs().size(), 1);
+    const qint64 pid = ffprobe.runs().at(0).pid;
 
     I::resetMedia(backend);
     QVERIFY(first->load());
@@ -423,7 +434,7 @@ void BackendStateTest::resetMediaCallsOffTheOldMediumsWork()
     QVERIFY(!I::cancelFlag(backend)->load());
     QTRY_VERIFY(probe.isFinished());
     QVERIFY(!probe.result().error.isEmpty());
-    QVERIFY(!processAlive(pid));
+    QVERIFY(processGone(pid));
 }
 
 void BackendStateTest::unloadAllLeavesNothing()
@@ -462,6 +473,53 @@ void BackendStateTest::closeStoresBeforeItReturns()
     QVERIFY(!QFile::exists(m_state));
 }
 
+void BackendStateTest::positionIsStoredOnlyForALoadedLocalMedium_data()
+{
+    QTest::addColumn<bool>("player");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<int>("errorKind");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<qint64>("stored");  // -1: the entry is gone
+    QTest::newRow("playing video") << true << false << true << true << 0 << false << qint64(400000);
+    QTest::newRow("ended: forgotten") << true << false << true << true << 0 << true << qint64(-1);
+    QTest::newRow("picture") << true << true << true << true << 0 << false << qint64(200000);
+    QTest::newRow("remote stream") << true << false << false << true << 0 << false << qint64(200000);
+    QTest::newRow("never loaded") << true << false << true << false << 0 << false << qint64(200000);
+    QTest::newRow("failed") << true << false << true << true << 3 << false << qint64(200000);
+    QTest::newRow("no player") << false << false << true << true << 0 << false << qint64(200000);
+}
+
+void BackendStateTest::positionIsStoredOnlyForALoadedLocalMedium()
+{
+    QFETCH(bool, player);
+    QFETCH(bool, picture);
+    QFETCH(bool, local);
+    QFETCH(bool, loaded);
+    QFETCH(int, errorKind);
+    QFETCH(bool, ended);
+    QFETCH(qint64, stored);
+    const QString video = freshCopy(testVideo(), m_dir->path());
+    QVERIFY(!video.isEmpty());
+    rememberPosition(m_state, video, 200000, 600000);
+    QCOMPARE(loadPosition(m_state, video), 200000);
+    {
+        Backend backend(options());
+        if (player)
+            I::player(backend) = new QMediaPlayer(&backend);
+        I::isPicture(backend) = picture;
+        I::source(backend) = local ? QUrl::fromLocalFile(video) : QUrl("https://example.org" + video);
+        I::loaded(backend) = loaded;
+        I::errorKind(backend) = errorKind;
+        I::ended(backend) = ended;
+        I::duration(backend) = 600000;
+        I::position(backend) = 400000;
+        I::savePosition(backend);
+    }  // the destructor waits for the writes
+    QCOMPARE(loadPosition(m_state, video), stored);
+}
+
 void BackendStateTest::setLanguageReannouncesTheTexts()
 {
     Backend backend(options());
@@ -474,10 +532,54 @@ void BackendStateTest::setLanguageReannouncesTheTexts()
     QCOMPARE(I::uiLanguage(backend), QStringLiteral("fr"));
 }
 
+void BackendStateTest::setLanguageRebuildsTheRowsInTheNewLanguage()
+{
+    Backend backend(options());
+    backend.setLanguage(QStringLiteral("en"));
+    QVERIFY(backend.info().isEmpty());
+
+    I::source(backend) = QUrl::fromLocalFile(QStringLiteral("/films/a.mkv"));
+    I::mediaInfo(backend).error = QStringLiteral("moov atom not found");
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    backend.setLanguage(QStringLiteral("de"));
+    QCoreApplication::removeTranslator(&translator);
+    const QVariantList rows = backend.info();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).toMap().value("label").toString(), QStringLiteral("[Backend] File"));
+    QCOMPARE(rows.at(1).toMap().value("value").toString(), QStringLiteral("moov atom not found"));
+}
+
+void BackendStateTest::taskResultArrivesOnTheGuiThread()
+{
+    Backend backend(options());
+    QThread *worker = nullptr;
+    QThread *receiver = nullptr;
+    QString result;
+    runTask(&backend,
+            [&worker] {
+                worker = QThread::currentThread();
+                return QStringLiteral("done");
+            },
+            [&](Backend &self, const QString &value) {
+                QCOMPARE(&self, &backend);
+                receiver = QThread::currentThread();
+                result = value;
+            });
+    QTRY_COMPARE(result, QStringLiteral("done"));
+    QVERIFY(worker && worker != QThread::currentThread());
+    QCOMPARE(receiver, QThread::currentThread());
+
+    bool ran = false;
+    runTask(&backend, [] {}, [&ran](Backend &) { ran = true; });
+    QTRY_VERIFY(ran);
+}
+
 void BackendStateTest::resultAfterDestructionIsDropped()
 {
     FakePath fake;
-    fake.addScript(QStringLiteral("ffprobe"), "exec sleep 2");
+    FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+    ffprobe.sleepMs(2000);
     const QString video = testVideo();
     auto backend = std::make_unique<Backend>(options());
     SignalRecorder recorder(backend.get());
@@ -498,18 +600,17 @@ void BackendStateTest::resultAfterDestructionIsDropped()
 void BackendStateTest::destructionKillsAHangingBoostAndFlushes()
 {
     FakePath fake;
-    const QString pidFile = m_dir->filePath(QStringLiteral("wpctl.pid"));
-    fake.addScript(QStringLiteral("wpctl"),
-                   "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60");
+    FakeProgram wpctl(fake, QStringLiteral("wpctl"));
+    wpctl.sleepMs(60000);
     auto backend = std::make_unique<Backend>(options());
     I::audioOutput(*backend) = new QAudioOutput(backend.get());
     backend->setVolume(1.2);
-    QTRY_VERIFY(startedPid(pidFile) > 0);
-    const qint64 pid = startedPid(pidFile);
-    QVERIFY(processAlive(pid));
+    QTRY_COMPARE(wpctl.runs().size(), 1);
+    const qint64 pid = wpctl.runs().at(0).pid;
+    QVERIFY(!processGone(pid));
 
     backend.reset();
-    QVERIFY(!processAlive(pid));
+    QVERIFY(processGone(pid));
     QCOMPARE(loadPreferences(m_state).value(QStringLiteral("volume")).toDouble(), 1.2);
 }
 

@@ -229,6 +229,22 @@ private slots:
         QVERIFY(client.quit());
     }
 
+    // The program's order: the window is followed and active is bound
+    // before the window first shows.
+    void activeBeforeFirstShow()
+    {
+        IdleClient client(QStringLiteral("wayland"), m_sway->display());
+        client.send("follow a");
+        client.send("active 1");
+        QCOMPARE(client.requests().created, 0);
+        client.send("show a");
+        QTRY_COMPARE(client.requests().created, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(inhibits(*m_sway, "a"), swayLimitMs);
+        QCOMPARE(client.requests().live(), 1);
+        QVERIFY(client.quit());
+        QCOMPARE(client.requests().live(), 0);
+    }
+
     void followsAnotherWindow()
     {
         IdleClient client(QStringLiteral("wayland"), m_sway->display());

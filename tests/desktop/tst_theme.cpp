@@ -248,6 +248,16 @@ private slots:
         QCOMPARE(changed.count(), radius ? 1 : 0);
     }
 
+    void hyprctlThatCannotStart()
+    {
+        Theme theme(stateDir(), nullptr, m_home->path() + "/no/hyprctl");
+        QSignalSpy changed(&theme, &Theme::changed);
+        QTRY_COMPARE(radiusProcess(theme)->error(), QProcess::FailedToStart);
+        QCOMPARE(radiusProcess(theme)->state(), QProcess::NotRunning);
+        QCOMPARE(theme.radius(), 0);
+        QCOMPARE(changed.count(), 0);
+    }
+
     void hangingHyprctlIsKilled()
     {
         FakeHyprctl hyprctl;

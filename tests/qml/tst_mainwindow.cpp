@@ -244,7 +244,8 @@ void TestMainWindow::reshapeEndsAfterItsTime()
     openVideo(h.backend, QSize(1920, 1080));
     QVERIFY(h.eval("win.reshaping").toBool());
     QTRY_VERIFY(!h.eval("win.reshaping").toBool());
-    QVERIFY(clock.elapsed() >= 390);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= 380);
     // The compositor never answered: someone else decides this window's size.
     QVERIFY(h.eval("win.managed").toBool());
 }
@@ -302,7 +303,8 @@ void TestMainWindow::heldWindowShowsAfterItsTime()
     QVERIFY(window);
     QVERIFY(!window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
-    QVERIFY(clock.elapsed() >= 1500);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= 1425);
     QCOMPARE(window->size(), startSize);
 }
 
@@ -406,13 +408,18 @@ void TestMainWindow::coloursFollowTheTheme()
     QCOMPARE(h.eval("win.background.color").value<QColor>(), QColor(Qt::black));
     // Material.Light is 0 and Material.Dark 1.
     QCOMPARE(h.eval("win.Material.theme").toInt(), 1);
-    h.theme.setProperty("light", true);
+
+    QVERIFY(h.writeTheme("accent = #c03030\nbackground = #ffffff\nforeground = #101010\n"));
+    QVERIFY(h.theme.light());
     QCOMPARE(h.eval("win.Material.theme").toInt(), 0);
-    h.theme.setProperty("accent", QColor(0xc0, 0x30, 0x30));
     QCOMPARE(h.eval("win.Material.accent").value<QColor>(), QColor(0xc0, 0x30, 0x30));
-    QCOMPARE(h.eval("win.Material.foreground").value<QColor>(), h.theme.property("foreground").value<QColor>());
+    QCOMPARE(h.eval("win.Material.background").value<QColor>(), QColor(Qt::white));
+    QCOMPARE(h.eval("win.Material.foreground").value<QColor>(), QColor(0x10, 0x10, 0x10));
     // The surround of the media stays black in a light theme.
     QCOMPARE(window->color(), QColor(Qt::black));
+
+    QVERIFY(h.writeTheme("accent = #3050c0\nbackground = #101010\n"));
+    QCOMPARE(h.eval("win.Material.theme").toInt(), 1);
 }
 
 PELMORA_WINDOW_TEST_MAIN(TestMainWindow)

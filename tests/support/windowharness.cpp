@@ -2,12 +2,18 @@
 
 #include "files.h"
 
+#include <QCoreApplication>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QSignalSpy>
 
 WindowHarness::WindowHarness()
-    : m_engine(std::make_unique<QQmlApplicationEngine>())
+    : translator(m_files.filePath(QStringLiteral("language")))
+    , theme(m_files.filePath(QStringLiteral("state")))
+    , m_engine(std::make_unique<QQmlApplicationEngine>())
 {
+    QCoreApplication::installTranslator(&translator);
+    QObject::connect(&translator, &Translator::changed, m_engine.get(), &QQmlEngine::retranslate);
     // In main's order.
     QQmlContext *context = m_engine->rootContext();
     context->setContextProperty(QStringLiteral("translator"), &translator);
@@ -19,7 +25,21 @@ WindowHarness::WindowHarness()
 WindowHarness::~WindowHarness()
 {
     // The window goes before the objects its bindings read.
-    m_engine.reset();
+    unload();
+    QCoreApplication::removeTranslator(&translator);
+}
+
+bool WindowHarness::writeTheme(const QByteArray &colors)
+{
+    QSignalSpy changed(&theme, &Theme::changed);
+    return writeFile(m_files.filePath(QStringLiteral("state/theme/colors.toml")), colors) && changed.wait();
+}
+
+bool WindowHarness::setLanguage(const QString &code)
+{
+    QSignalSpy changed(&translator, &Translator::changed);
+    return writeFile(m_files.filePath(QStringLiteral("language")), code.toUtf8()) && changed.wait()
+           && translator.language() == code;
 }
 
 QQuickWindow *WindowHarness::load(const QVariantMap &initialProperties)
@@ -33,16 +53,59 @@ QQuickWindow *WindowHarness::load(const QVariantMap &initialProperties)
 
 QQuickItem *WindowHarness::find(const QString &objectName) const
 {
-    if (!m_window)
-        return nullptr;
-    // Popups live in the overlay, which is a child of the content item's parent.
-    if (QQuickItem *item = m_window->contentItem()->findChild<QQuickItem *>(objectName))
-        return item;
-    for (QObject *child : m_window->findChildren<QObject *>(objectName)) {
-        if (auto *item = qobject_cast<QQuickItem *>(child))
+    const QList<QQuickItem *> found = findAll(objectName);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QList<QQuickItem *> WindowHarness::findAll(const QString &objectName) const
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *item : items()) {
+        if (item->objectName() == objectName)
+            found.append(item);
+    }
+    return found;
+}
+
+namespace {
+
+// The visual tree: popups hang in the overlay under the content item, and
+// repeated items under their column, whatever their object parents.
+QList<QQuickItem *> itemTree(QQuickItem *root)
+{
+    QList<QQuickItem *> all;
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        all.append(item);
+        pending.append(item->childItems());
+    }
+    return all;
+}
+
+} // namespace
+
+QList<QQuickItem *> WindowHarness::items() const
+{
+    return m_window ? itemTree(m_window->contentItem()) : QList<QQuickItem *>();
+}
+
+QQuickItem *WindowHarness::findIn(QQuickItem *root, const QString &objectName)
+{
+    for (QQuickItem *item : itemTree(root)) {
+        if (item->objectName() == objectName)
             return item;
     }
     return nullptr;
+}
+
+QObject *WindowHarness::findObject(const QString &objectName) const
+{
+    if (!m_window)
+        return nullptr;
+    if (QObject *found = m_window->contentItem()->findChild<QObject *>(objectName))
+        return found;
+    return m_window->findChild<QObject *>(objectName);
 }
 
 QVariant WindowHarness::call(const char *function, const QVariantList &args)

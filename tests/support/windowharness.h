@@ -1,19 +1,24 @@
 #pragma once
 
+#include "idleinhibitor.h"
 #include "stubbackend.h"
-#include "stubdesktop.h"
 #include "testhome.h"
+#include "theme.h"
+#include "translator.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
-// The window's QML loaded from its resources with stand-ins for the four
-// context properties, as main hands them over. One harness, one window.
+// The window's QML loaded from its resources with the four context
+// properties as main hands them over: the real Translator (English, unless
+// setLanguage says otherwise), Theme and IdleInhibitor, each on files of its
+// own, and a stand-in Backend. One harness, one window.
 class WindowHarness
 {
 public:
@@ -26,18 +31,37 @@ public:
     // "holding"); null when it does not load.
     QQuickWindow *load(const QVariantMap &initialProperties = {});
     QQuickWindow *window() const { return m_window; }
+    // Destroys the window and its engine, as the end of the program does.
+    void unload() { m_engine.reset(); }
     QQmlApplicationEngine &engine() { return *m_engine; }
 
     // The item with that object name anywhere in the window, popups included.
     QQuickItem *find(const QString &objectName) const;
+    // Every item with that object name, in the order of the item tree.
+    QList<QQuickItem *> findAll(const QString &objectName) const;
+    // Every item of the window, popups included.
+    QList<QQuickItem *> items() const;
+    // The first item with that object name in the item tree under root.
+    static QQuickItem *findIn(QQuickItem *root, const QString &objectName);
+    // Any object of the window with that name, such as a Timer.
+    QObject *findObject(const QString &objectName) const;
     // Calls a function of the window (such as "openAt") with the arguments.
     QVariant call(const char *function, const QVariantList &args = {});
     // Evaluates a QML expression in the window's own scope, ids included.
     QVariant eval(const QString &expression);
-    StubTranslator translator;
-    StubTheme theme;
+    // Replaces the theme's colour file and waits until the theme has read it.
+    bool writeTheme(const QByteArray &colors);
+    // Writes the language file and waits until the translator follows it.
+    bool setLanguage(const QString &code);
+
+private:
+    QTemporaryDir m_files;
+
+public:
+    Translator translator;
+    Theme theme;
     StubBackend backend;
-    StubIdle idle;
+    IdleInhibitor idle;
 
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;

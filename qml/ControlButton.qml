@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+
+// One control of the overlay: an icon, a text or both on a rounded ground.
+Rectangle {
+    id: button
+
+    property string icon: ""
+    property string text: ""
+    property bool primary: false
+    property string label: ""
+    property string shortcut: ""
+    property bool subtle: false
+    property bool checked: false
+
+    signal clicked()
+
+    readonly property bool labelled: text !== ""
+    readonly property bool hovered: mouse.containsMouse
+
+    implicitHeight: primary ? 46 : labelled ? 30 : 36
+    implicitWidth: labelled ? content.width + 20 : implicitHeight
+    width: implicitWidth
+    height: implicitHeight
+    radius: Math.min(4, theme.radius)
+    color: primary ? theme.accent : hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label !== "" ? label : text
+    Accessible.onPressAction: button.clicked()
+
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 7
+
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.icon !== ""
+            name: button.icon
+            size: button.primary ? 20 : button.labelled ? 14 : 18
+            color: button.primary ? theme.accentForeground
+                   : button.checked ? theme.accent
+                   : button.subtle && !button.hovered ? "#9a9aa0" : "#e6e6ea"
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.labelled
+            width: Math.min(implicitWidth, 160)
+            // Track labels come from the file.
+            text: button.text
+            textFormat: Text.PlainText
+            color: "#e6e6ea"
+            font.pixelSize: 13
+            elide: Text.ElideRight
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+
+    ToolTip {
+        visible: button.label !== "" && button.hovered
+        delay: 500
+        text: button.shortcut !== "" ? button.label + "   " + button.shortcut : button.label
+    }
+}

@@ -1,0 +1,154 @@
+#include "fakepath.h"
+#include "files.h"
+#include "fixtures.h"
+#include "testhome.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A window that says on standard output what main handed it, and quits once
+// openAt came or after %1 ms.
+const char *windowQml = R"(
+import QtQuick
+Window {
+    id: window
+    required property bool opening
+    required property bool holding
+    visible: !holding
+    width: 200; height: 150
+    function openAt(w, h, song) {
+        console.info("openAt", w, h, song)
+        visible = true
+        Qt.callLater(Qt.quit)
+    }
+    Component.onCompleted: console.info("start", opening, holding,
+                                        typeof backend, typeof theme, typeof translator, typeof idle)
+    Timer { interval: %1; running: true; onTriggered: Qt.quit() }
+}
+)";
+
+struct Run
+{
+    int exitCode = -1;
+    QString log;
+    qint64 ms = 0;
+};
+
+} // namespace
+
+class WindowRoadTest : public QObject
+{
+    Q_OBJECT
+
+    TestHome m_home;
+    QTemporaryDir m_dir;
+
+    Run run(const QStringList &files, int quitAfterMs, const QString &qmlUrl = QString(),
+            const QStringList &unset = {})
+    {
+        const QString qml = writeIn(m_dir, QStringLiteral("window.qml"),
+                                    QString::fromLatin1(windowQml).arg(quitAfterMs).toUtf8());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELMORA_TEST_QML"),
+                   qmlUrl.isEmpty() ? QUrl::fromLocalFile(qml).toString() : qmlUrl);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qml.info=true"));
+        for (const QString &name : unset)
+            env.remove(name);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(QStringLiteral(WINDOW_RUNNER), files);
+        process.waitForFinished(60000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAll()), clock.elapsed()};
+    }
+
+private slots:
+    void missingQmlExitsWithOne();
+    void startHandsOverState_data();
+    void startHandsOverState();
+    void openAtFromTheProbe_data();
+    void openAtFromTheProbe();
+    void quitWhileProbingEndsCleanly();
+    void runsWithoutBusOrWayland();
+};
+
+void WindowRoadTest::missingQmlExitsWithOne()
+{
+    const Run result = run({}, 100, QStringLiteral("qrc:/no/such/window.qml"));
+    QCOMPARE(result.exitCode, 1);
+}
+
+void WindowRoadTest::startHandsOverState_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("no files") << QStringList() << "start false false object object object object";
+    QTest::newRow("open alone") << QStringList{"open"} << "start false false object object object object";
+    QTest::newRow("a picture") << QStringList{"missing.jpg"} << "start true true object object object object";
+    QTest::newRow("a video") << QStringList{"missing.mkv"} << "start true true object object object object";
+    QTest::newRow("a web address") << QStringList{"https://example.org/a.mkv"}
+                                   << "start true false object object object object";
+}
+
+void WindowRoadTest::startHandsOverState()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, start);
+    const Run result = run(files, 300);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.log.contains(start), qPrintable(result.log));
+}
+
+void WindowRoadTest::openAtFromTheProbe_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("openAt");
+    const QString wide = fixture(QStringLiteral("wide.mp4"),
+                                 {"-f", "lavfi", "-i", "color=c=blue:size=320x180:rate=5", "-t", "1"});
+    const QString song = fixture(QStringLiteral("tone.mp3"), {"-f", "lavfi", "-i", "sine", "-t", "1"});
+    QTest::newRow("a video") << wide << "openAt 320 180 false";
+    QTest::newRow("a song") << song << "openAt -1 -1 true";
+    QTest::newRow("not media") << QStringLiteral("notes.txt") << "openAt -1 -1 false";
+}
+
+void WindowRoadTest::openAtFromTheProbe()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, openAt);
+    if (!QFileInfo(file).isAbsolute())
+        file = writeIn(m_dir, file, "just text");
+    const Run result = run({file}, 10000);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.log.contains(openAt), qPrintable(result.log));
+}
+
+void WindowRoadTest::quitWhileProbingEndsCleanly()
+{
+    // The probe is still running when the loop ends: it must neither keep
+    // the program waiting nor post to an application object that is gone.
+    FakePath fakes;
+    fakes.addScript(QStringLiteral("ffprobe"), "sleep 2\n");
+    const QString clip = writeIn(m_dir, QStringLiteral("slow.mkv"), "x");
+    const Run result = run({clip}, 100);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(!result.log.contains(QStringLiteral("openAt")), qPrintable(result.log));
+}
+
+void WindowRoadTest::runsWithoutBusOrWayland()
+{
+    const Run result = run({}, 300, QString(),
+                           {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("WAYLAND_DISPLAY")});
+    QCOMPARE(result.exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(WindowRoadTest)
+#include "tst_windowroad.moc"
