@@ -27,20 +27,34 @@ QByteArray pngBytes(const QImage &image)
     return bytes;
 }
 
-// The Wayland clipboard through wl-copy when there is one; false leaves the
-// image for the application's own clipboard.
-bool copyToWayland(const QImage &image)
+struct CopyResult
 {
-    const QByteArray png = pngBytes(image);
-    return !png.isEmpty() && frames::copyPng(png);
+    QImage image;
+    bool copied = false; // reached the Wayland clipboard
+};
+
+// On a worker thread: the Wayland clipboard through wl-copy when there is
+// one; otherwise the image is left for the application's own clipboard.
+CopyResult copyImage(const QImage &image)
+{
+    CopyResult result{image};
+    if (!image.isNull()) {
+        const QByteArray png = pngBytes(image);
+        result.copied = !png.isEmpty() && frames::copyPng(png);
+    }
+    return result;
 }
 
-// Runs on the GUI thread, also after the Backend is gone: what the user
-// copied still reaches the clipboard.
-void copyToApplication(const QImage &image)
+// On the GUI thread, also after the Backend is gone: what the user copied
+// still reaches a clipboard, though only a living Backend says so.
+void finishCopy(Backend *self, const CopyResult &result, const QString &done, const QString &failed)
 {
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        app->clipboard()->setImage(image, QClipboard::Clipboard);
+    if (!result.copied && !result.image.isNull()) {
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            app->clipboard()->setImage(result.image, QClipboard::Clipboard);
+    }
+    if (self)
+        emit self->notice(result.image.isNull() ? failed : done);
 }
 
 struct Editors
@@ -59,12 +73,6 @@ const Editors &editorsOnPath()
     return editors;
 }
 
-struct CopyResult
-{
-    QImage image;
-    bool copied = false;
-};
-
 struct SaveResult
 {
     bool ok = false;
@@ -81,6 +89,13 @@ void Backend::openDialog()
     m_picker->open();
 }
 
+QVideoFrame Backend::frameOnScreen()
+{
+    // Copied at once: the frame thread replaces it while the work runs.
+    const QMutexLocker lock(&m_frameMutex);
+    return m_lastFrame;
+}
+
 void Backend::copy()
 {
     if (!m_isPicture) {
@@ -92,56 +107,30 @@ void Backend::copy()
     const QString path = m_source.toLocalFile();
     const int rotation = m_rotation;
     runTaskToEnd(
-        this,
-        [path, rotation] {
-            CopyResult result;
-            result.image = loadPicture(path, rotation, nullptr);
-            result.copied = !result.image.isNull() && copyToWayland(result.image);
-            return result;
-        },
+        this, [path, rotation] { return copyImage(loadPicture(path, rotation, nullptr)); },
         [](Backend *self, const CopyResult &result) {
-            if (!result.copied && !result.image.isNull())
-                copyToApplication(result.image);
-            if (self)
-                emit self->notice(result.image.isNull() ? tr("Could not copy this picture.")
-                                                        : tr("Copied the picture"));
+            finishCopy(self, result, tr("Copied the picture"), tr("Could not copy this picture."));
         });
 }
 
 void Backend::copyFrame()
 {
-    QVideoFrame frame;
-    {
-        const QMutexLocker lock(&m_frameMutex);
-        frame = m_lastFrame;
-    }
+    const QVideoFrame frame = frameOnScreen();
     if (!frame.isValid())
         return;
     const QString clock = inforows::clockText(m_position);
     runTaskToEnd(
         this,
-        [frame] {
-            CopyResult result;
-            result.image = QVideoFrame(frame).toImage();
-            result.copied = !result.image.isNull() && copyToWayland(result.image);
-            return result;
-        },
+        [frame] { return copyImage(frame.toImage()); },
         [clock](Backend *self, const CopyResult &result) {
-            if (!result.copied && !result.image.isNull())
-                copyToApplication(result.image);
-            if (self)
-                emit self->notice(result.image.isNull() ? tr("Could not copy this frame.")
-                                                        : tr("Copied the frame at %1").arg(clock));
+            finishCopy(self, result, tr("Copied the frame at %1").arg(clock),
+                       tr("Could not copy this frame."));
         });
 }
 
 void Backend::saveFrame()
 {
-    QVideoFrame frame;
-    {
-        const QMutexLocker lock(&m_frameMutex);
-        frame = m_lastFrame;
-    }
+    const QVideoFrame frame = frameOnScreen();
     if (!frame.isValid())
         return;
     m_heldFrame = frame;
@@ -167,7 +156,7 @@ void Backend::onSaveSelected(const QUrl &url)
         this,
         [frame, path] {
             SaveResult result;
-            const QImage image = QVideoFrame(frame).toImage();
+            const QImage image = frame.toImage();
             if (image.isNull())
                 result.reason = tr("Could not save this frame.");
             else

@@ -22,18 +22,6 @@
 
 namespace {
 
-// Left half red, right half blue: which way a picture was turned shows in
-// where the red lands.
-QImage halves(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width() / 2; ++x)
-            image.setPixel(x, y, qRgb(255, 0, 0));
-    return image;
-}
-
 // A frame as the player's sink hands it out, of one colour.
 QVideoFrame solidFrame(QSize size, QColor colour)
 {
@@ -104,7 +92,7 @@ class BackendActionsTest : public QObject
     }
     QString showPicture(QSize size = QSize(40, 20))
     {
-        const QString path = write(QStringLiteral("photo.png"), imageBytes(halves(size), "PNG"));
+        const QString path = write(QStringLiteral("photo.png"), imageBytes(markedImage(size), "PNG"));
         show(path);
         return path;
     }
@@ -233,8 +221,8 @@ void BackendActionsTest::copyPicture_data()
     QTest::addColumn<QPoint>("red");   // a pixel that must be red
     QTest::addColumn<QPoint>("blue");  // and one that must be blue
     QTest::newRow("as it is") << 0 << QSize(40, 20) << QPoint(0, 0) << QPoint(39, 19);
-    QTest::newRow("turned right") << 90 << QSize(20, 40) << QPoint(0, 0) << QPoint(19, 39);
-    QTest::newRow("turned left") << -90 << QSize(20, 40) << QPoint(19, 39) << QPoint(0, 0);
+    QTest::newRow("turned right") << 90 << QSize(20, 40) << QPoint(19, 0) << QPoint(0, 39);
+    QTest::newRow("turned left") << -90 << QSize(20, 40) << QPoint(0, 39) << QPoint(19, 0);
     QTest::newRow("upside down") << 180 << QSize(40, 20) << QPoint(39, 19) << QPoint(0, 0);
 }
 
@@ -293,7 +281,7 @@ void BackendActionsTest::copyFallsBackToApplicationClipboard()
     QCOMPARE(notices(), QStringList{QStringLiteral("Copied the picture")});
     const QImage image = QGuiApplication::clipboard()->image();
     QCOMPARE(image.size(), QSize(20, 40));
-    QCOMPARE(pixel(image, 0, 0), qRgb(255, 0, 0) & 0xffffff);
+    QCOMPARE(pixel(image, 19, 0), qRgb(255, 0, 0) & 0xffffff);
 }
 
 void BackendActionsTest::copyUnreadablePicture()
@@ -580,7 +568,7 @@ void BackendActionsTest::printTurnedSendsTemporaryPicture()
     QVERIFY(args[0].endsWith(QLatin1String(".png")));
     const QImage printed(copy, "PNG");
     QCOMPARE(printed.size(), QSize(20, 40));
-    QCOMPARE(pixel(printed, 0, 0), qRgb(255, 0, 0) & 0xffffff);
+    QCOMPARE(pixel(printed, 19, 0), qRgb(255, 0, 0) & 0xffffff);
     QVERIFY(!QFile::exists(args[0]));
 }
 
@@ -700,7 +688,7 @@ void BackendActionsTest::resultsOutliveNextItem()
     backend().saveFrame();
     emit m_picker.saveSelected(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("shot.png"))));
     QThreadPool::globalInstance()->waitForDone();  // all three posted, none delivered
-    const QString other = write(QStringLiteral("other.png"), imageBytes(halves(QSize(4, 4)), "PNG"));
+    const QString other = write(QStringLiteral("other.png"), imageBytes(markedImage(QSize(4, 4)), "PNG"));
     show(other);
     QTRY_COMPARE(notices().size(), 3);
     QStringList texts = notices();

@@ -31,10 +31,8 @@ void PrintCupsTest::printsAsShown()
     QTemporaryDir temp;
     EnvVar tmp("TMPDIR", QFile::encodeName(temp.path()));
 
-    QImage picture(QSize(40, 20), QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    picture.setPixel(0, 0, qRgb(255, 0, 0));
-    const QString path = writeIn(dir, QStringLiteral("photo.png"), imageBytes(picture, "PNG"));
+    const QString path =
+        writeIn(dir, QStringLiteral("photo.png"), imageBytes(markedImage(QSize(40, 20)), "PNG"));
     FakeFilePicker picker;
     Backend backend(Backend::Options{.statePath = dir.filePath(QStringLiteral("positions.json")),
                                      .audio = false,
