@@ -58,6 +58,12 @@ public:
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
         env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
         env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
+        // libwayland has no frame pointers: only the slow unwinder reaches
+        // the Qt frames that the leak suppressions name.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS"))
+                           + QStringLiteral(":fast_unwind_on_malloc=0"));
         m_process.setProcessEnvironment(env);
         m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr")));
         m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/idleclient"));
@@ -82,11 +88,21 @@ public:
         const QByteArray line = m_process.readLine().trimmed();
         return line.startsWith("ok ") ? line.mid(3) : line;
     }
+    // True when the client ended cleanly; else its own messages (without
+    // the request log) are printed.
     bool quit()
     {
         m_process.write("quit\n");
-        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
+        const bool clean = m_process.waitForFinished(20000)
+                           && m_process.exitStatus() == QProcess::NormalExit
+                           && m_process.exitCode() == 0;
+        if (!clean) {
+            for (const QByteArray &line : log().split('\n')) {
+                if (!line.startsWith('['))
+                    qWarning("idleclient: %s", line.constData());
+            }
+        }
+        return clean;
     }
     QByteArray log() const { return readFile(m_dir.filePath(QStringLiteral("stderr"))); }
     InhibitorRequests requests() const { return InhibitorRequests::parse(log()); }

@@ -303,24 +303,33 @@ private slots:
         startHyprland(theme, hyprctl, server);
         QProcess *process = radiusProcess(*theme);
         QSignalSpy read(theme->findChild<QLocalSocket *>(), &QLocalSocket::readyRead);
+        QSignalSpy changed(theme.get(), &Theme::changed);
+        QSignalSpy finished(process, &QProcess::finished);
+
+        // The same radius again announces nothing.
+        server.send("configreloaded>>\n");
+        QVERIFY(finished.wait());
+        QCOMPARE(hyprctl.runs().size(), 3);
+        QCOMPARE(changed.count(), 0);
 
         // Other events, and a reload event still on its way, start nothing.
         server.send("workspace>>2\nconfigreloaded\nconfigrel");
         QVERIFY(read.wait());
         QCOMPARE(process->state(), QProcess::NotRunning);
-        QCOMPARE(hyprctl.runs().size(), 2);
+        QCOMPARE(hyprctl.runs().size(), 3);
 
         hyprctl.answer(R"({"int": 5})");
         server.send("oaded>>\n");
         QVERIFY(read.wait());
         QVERIFY(process->state() != QProcess::NotRunning);
         QTRY_COMPARE(theme->radius(), 5);
-        QCOMPARE(hyprctl.runs().size(), 3);
+        QCOMPARE(hyprctl.runs().size(), 4);
+        QCOMPARE(changed.count(), 1);
 
         // Two events in one read are two requests: one run and one queued.
         hyprctl.answer(R"({"int": 7})");
         server.send("configreloaded>>x\nconfigreloaded>>y\n");
-        QTRY_COMPARE(hyprctl.runs().size(), 5);
+        QTRY_COMPARE(hyprctl.runs().size(), 6);
         QTRY_COMPARE(process->state(), QProcess::NotRunning);
         QCOMPARE(theme->radius(), 7);
     }

@@ -45,30 +45,17 @@ namespace {
 
 const QSize startSize(960, 540);
 
-// As the Backend does for every new item: the whole state changes at once,
-// the last video size is forgotten, then QML hears that everything may have
-// changed.
-void changeItem(StubBackend &backend, const QVariantMap &properties)
-{
-    backend.blockSignals(true);
-    backend.setProperty("videoSize", QSize(-1, -1));
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        backend.setProperty(it.key().toUtf8().constData(), it.value());
-    backend.blockSignals(false);
-    backend.emitAllChanged();
-}
-
 void openVideo(StubBackend &backend, QSize size)
 {
-    changeItem(backend, {{"hasMedia", true}, {"isPicture", false}, {"hasVideo", true},
-                         {"duration", 60000}, {"loading", false}});
+    backend.changeItem({{"hasMedia", true}, {"isPicture", false}, {"hasVideo", true},
+                        {"duration", 60000}, {"loading", false}});
     backend.setProperty("videoSize", size);
 }
 
 void openSong(StubBackend &backend)
 {
-    changeItem(backend, {{"hasMedia", true}, {"isPicture", false}, {"hasVideo", false},
-                         {"duration", 180000}, {"loading", false}});
+    backend.changeItem({{"hasMedia", true}, {"isPicture", false}, {"hasVideo", false},
+                        {"duration", 180000}, {"loading", false}});
 }
 
 QVariantMap held() { return {{"holding", true}, {"opening", true}}; }
@@ -123,7 +110,7 @@ void TestMainWindow::sizesToEachKindOfMedium()
     QCOMPARE(window->size(), startSize);
 
     if (kind == "picture" || kind == "vector") {
-        changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true}, {"vector", kind == "vector"},
+        h.backend.changeItem({{"hasMedia", true}, {"isPicture", true}, {"vector", kind == "vector"},
                                {"pictureSource", QUrl::fromLocalFile(m_picture)},
                                {"pictureSize", natural}, {"rotation", rotation}});
     } else if (kind == "video") {
@@ -146,7 +133,7 @@ void TestMainWindow::turningAShownPictureReshapes()
     WindowHarness h;
     QQuickWindow *window = h.load();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true},
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true},
                            {"pictureSource", QUrl::fromLocalFile(m_picture)}, {"pictureSize", QSize(4000, 3000)}});
     QTRY_COMPARE(window->size(), QSize(1120, 840));
     h.backend.setProperty("rotation", 90);
@@ -349,7 +336,7 @@ void TestMainWindow::folderShowsTheGridAfterItsFirstItem()
     QQuickWindow *window = h.load(held());
     h.backend.setProperty("playlistCount", 10);
     // Loading the folder's first item comes first, and hides any grid.
-    changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true}, {"vector", true},
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true}, {"vector", true},
                            {"pictureSize", QSize(4000, 3000)}});
     emit h.backend.folderOpened();
     QVERIFY(window->isVisible());

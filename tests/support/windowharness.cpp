@@ -142,13 +142,15 @@ QVariant WindowHarness::eval(const QString &expression)
     return value;
 }
 
-QString writeTestScreen(const TestHome &home, QSize size)
+QString writeTestScreen(const TestHome &home, QSize size, qreal devicePixelRatio)
 {
+    // The offscreen platform reads the screen in device pixels.
     const QString path = home.path() + QStringLiteral("/screen.json");
     writeFile(path, QStringLiteral(R"({"screens":[{"name":"S","x":0,"y":0,"width":%1,"height":%2,)"
-                                   R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
-                        .arg(size.width())
-                        .arg(size.height())
+                                   R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":%3}]})")
+                        .arg(qRound(size.width() * devicePixelRatio))
+                        .arg(qRound(size.height() * devicePixelRatio))
+                        .arg(devicePixelRatio)
                         .toUtf8());
     return path;
 }

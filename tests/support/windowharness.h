@@ -68,24 +68,29 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-// Describes one offscreen screen of that size in the test home and returns
-// the file. One screen only: the available desktop spans every screen.
-QString writeTestScreen(const TestHome &home, QSize size);
+// Describes one offscreen screen of that size in logical pixels in the test
+// home and returns the file. One screen only: the available desktop spans
+// every screen. Under the offscreen platform only the screen carries the
+// pixel ratio (Screen.devicePixelRatio); its windows stay at 1.
+QString writeTestScreen(const TestHome &home, QSize size, qreal devicePixelRatio = 1);
 
-// main for window tests: offscreen on a screen of the given size, the
-// Material style, a private home.
-#define PELMORA_WINDOW_TEST_MAIN_ON(TestObject, screenSize)                                        \
+// main for window tests: offscreen on a screen of the given size and pixel
+// ratio, the Material style, a private home.
+#define PELMORA_WINDOW_TEST_MAIN_SCALED(TestObject, screenSize, devicePixelRatio)                  \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         TestHome home;                                                                             \
-        qputenv("QT_QPA_PLATFORM",                                                                 \
-                "offscreen:configfile=" + writeTestScreen(home, screenSize).toLocal8Bit());        \
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile="                                         \
+                + writeTestScreen(home, screenSize, devicePixelRatio).toLocal8Bit());              \
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");                                            \
         QGuiApplication app(argc, argv);                                                           \
         TestObject test;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
+
+#define PELMORA_WINDOW_TEST_MAIN_ON(TestObject, screenSize)                                        \
+    PELMORA_WINDOW_TEST_MAIN_SCALED(TestObject, screenSize, 1)
 
 // The desktop the sizing rules are stated for.
 #define PELMORA_WINDOW_TEST_MAIN(TestObject) PELMORA_WINDOW_TEST_MAIN_ON(TestObject, QSize(1920, 1050))
