@@ -1,16 +1,14 @@
 #include "backend.h"
 #include "envvar.h"
-#include "fakefilepicker.h"
 #include "files.h"
 #include "guitestmain.h"
 #include "headlesssway.h"
-#include "images.h"
+#include "shownpicture.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <signal.h>
@@ -59,17 +57,10 @@ void CopyWaylandTest::copiedPictureIsPasted()
     QVERIFY2(sway.start(&error), qPrintable(error));
     EnvVar display("WAYLAND_DISPLAY", QFile::encodeName(sway.display()));
 
-    QTemporaryDir dir;
-    const QString path =
-        writeIn(dir, QStringLiteral("photo.png"), imageBytes(markedImage(QSize(40, 20)), "PNG"));
-    FakeFilePicker picker;
-    Backend backend(Backend::Options{.statePath = dir.filePath(QStringLiteral("positions.json")),
-                                     .audio = false,
-                                     .picker = &picker,
-                                     .previews = false});
+    ShownPicture shown(QSize(40, 20));
+    Backend &backend = *shown.backend;
     QSignalSpy notices(&backend, &Backend::notice);
-    backend.open({path});
-    QTRY_VERIFY(!backend.pictureSource().isEmpty());
+    QTRY_VERIFY(shown.ready());
     backend.rotate(90);
     backend.copy();
     QVERIFY(notices.wait(30000));

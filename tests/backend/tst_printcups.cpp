@@ -1,10 +1,9 @@
 #include "backend.h"
 #include "envvar.h"
-#include "fakefilepicker.h"
 #include "files.h"
 #include "guitestmain.h"
-#include "images.h"
 #include "privatecups.h"
+#include "shownpicture.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -27,27 +26,20 @@ void PrintCupsTest::printsAsShown()
     QString error;
     QVERIFY2(cups.start(&error), qPrintable(error));
     EnvVar server("CUPS_SERVER", QFile::encodeName(cups.server()));
-    QTemporaryDir dir;
     QTemporaryDir temp;
     EnvVar tmp("TMPDIR", QFile::encodeName(temp.path()));
 
-    const QString path =
-        writeIn(dir, QStringLiteral("photo.png"), imageBytes(markedImage(QSize(40, 20)), "PNG"));
-    FakeFilePicker picker;
-    Backend backend(Backend::Options{.statePath = dir.filePath(QStringLiteral("positions.json")),
-                                     .audio = false,
-                                     .picker = &picker,
-                                     .previews = false});
+    ShownPicture shown(QSize(40, 20));
+    Backend &backend = *shown.backend;
     QSignalSpy notices(&backend, &Backend::notice);
-    backend.open({path});
-    QTRY_VERIFY(!backend.pictureSource().isEmpty());
+    QTRY_VERIFY(shown.ready());
 
     // As it is: lp gets the file itself.
     backend.print();
     QVERIFY(notices.wait(90000));
     QCOMPARE(notices.takeFirst().value(0).toString(), QStringLiteral("Sent photo.png to the printer"));
     QTRY_COMPARE_WITH_TIMEOUT(cups.jobFiles().size(), 1, 30000);
-    QCOMPARE(readFile(cups.jobFiles()[0]), readFile(path));
+    QCOMPARE(readFile(cups.jobFiles()[0]), readFile(shown.path));
     QTRY_VERIFY_WITH_TIMEOUT(readFile(cups.output()).contains("%PDF"), 60000);
     QVERIFY(QFile::remove(cups.output()));
 
