@@ -26,6 +26,7 @@ private slots:
 
     void heldWindowShowsAtTheShapeOpenAtGives_data();
     void heldWindowShowsAtTheShapeOpenAtGives();
+    void heldPictureShowsDecodedAtItsShape();
     void heldWindowShowsAfterItsTime();
     void lateOpenAtLeavesTheCurrentFileAlone();
     void errorsAndNothingToOpenEndTheHold();
@@ -279,6 +280,28 @@ void TestMainWindow::heldWindowShowsAtTheShapeOpenAtGives()
     QCOMPARE(shown.size(), 1);
     QVERIFY(h.backend.callsTo("reshapeWindow").isEmpty());
     QVERIFY(!h.eval("win.holding").toBool());
+}
+
+void TestMainWindow::heldPictureShowsDecodedAtItsShape()
+{
+    WindowHarness h;
+    QQuickWindow *window = h.load(held());
+    QVERIFY(window);
+    QSize shownAt;
+    QObject::connect(window, &QWindow::visibleChanged, window, [&](bool visible) {
+        if (visible && !shownAt.isValid())
+            shownAt = window->size();
+    });
+    // A file of its own, which no earlier test has put in the image cache.
+    const QString picture = m_dir.filePath(QStringLiteral("held.png"));
+    QVERIFY(QImage(m_picture).save(picture));
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true},
+                         {"pictureSource", QUrl::fromLocalFile(picture)}, {"pictureSize", QSize(4000, 3000)}});
+    QVERIFY(!window->isVisible());
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(shownAt, QSize(1120, 840));
+    QVERIFY(h.find("pictureView")->property("ready").toBool());
+    QVERIFY(h.backend.callsTo("reshapeWindow").isEmpty());
 }
 
 void TestMainWindow::heldWindowShowsAfterItsTime()

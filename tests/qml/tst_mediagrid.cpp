@@ -351,9 +351,9 @@ void MediaGridTest::flipBookAfterARest()
     load(playlist, 0);
     QTRY_COMPARE(m_thumbnails->requests().size(), 4);
 
+    const qint64 rested = m_thumbnails->elapsed();
     QTest::mouseMove(m_view.get(), centreOf(2));
     QTRY_COMPARE(current(), 2);
-    const qint64 rested = m_thumbnails->elapsed();
     QTRY_VERIFY_WITH_TIMEOUT(m_thumbnails->ids().contains(QStringLiteral("frame/9/") + idOf(playlist[2])), 15000);
 
     QList<StubThumbnails::Request> frames;
@@ -361,12 +361,13 @@ void MediaGridTest::flipBookAfterARest()
         if (request.id.startsWith(QLatin1String("frame/")))
             frames << request;
     QCOMPARE(frames.size(), 10);
-    QVERIFY2(frames.first().atMs - rested >= 300, "the flip-book started before the rest");
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(frames.first().atMs - rested >= 285, "the flip-book started before the rest");
     for (int i = 0; i < frames.size(); ++i) {
         QCOMPARE(frames[i].id, QStringLiteral("frame/%1/").arg(i) + idOf(playlist[2]));
         QCOMPARE(frames[i].size, QSize(320, 240));
         if (i > 0)
-            QVERIFY2(frames[i].atMs - frames[i - 1].atMs >= 400, qPrintable(QStringLiteral("frame %1").arg(i)));
+            QVERIFY2(frames[i].atMs - frames[i - 1].atMs >= 380, qPrintable(QStringLiteral("frame %1").arg(i)));
     }
     auto *preview = tile(2)->findChild<QQuickItem *>(QStringLiteral("gridPreview"));
     QVERIFY(preview && preview->isVisible());

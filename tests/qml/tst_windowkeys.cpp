@@ -504,13 +504,13 @@ void TestWindowKeys::pointerHidesWhenStill()
     const auto shape = [&] { return pointer->property("cursorShape").value<Qt::CursorShape>(); };
 
     w.eval("win.overlayShown = false");
-    QTest::mouseMove(w.window, QPoint(400, 200));
     QElapsedTimer moved;
     moved.start();
+    QTest::mouseMove(w.window, QPoint(400, 200));
     QVERIFY(!w.eval("win.still").toBool());
     QCOMPARE(shape(), Qt::ArrowCursor);
     QTRY_VERIFY_WITH_TIMEOUT(w.eval("win.still").toBool(), 5000);
-    QVERIFY(moved.elapsed() >= 1000);
+    QVERIFY(moved.elapsed() >= 950); // a coarse timer may fire up to 5 % early
     QCOMPARE(shape(), Qt::BlankCursor);
 
     QTest::mouseMove(w.window, QPoint(410, 200));
