@@ -158,6 +158,20 @@ void Backend::setAudioTrack(int index, bool remember)
     emit tracksChanged();
 }
 
+namespace {
+
+// Qt's GStreamer player rebuilds its pipeline on every track change and leaves
+// it running even when paused, while still reporting the pause: the picture
+// runs on under a frozen clock. Asking only for real changes keeps a paused
+// video still when the choice is our own cues.
+void selectPlayerSubtitle(QMediaPlayer &player, int index)
+{
+    if (player.activeSubtitleTrack() != index)
+        player.setActiveSubtitleTrack(index);
+}
+
+} // namespace
+
 void Backend::setSubtitleTrack(int choice, bool remember)
 {
     if (!m_player)
@@ -166,12 +180,12 @@ void Backend::setSubtitleTrack(int choice, bool remember)
     m_activeCues.clear();
     m_sinkSubtitleText.clear();
     if (m_subtitleIndex < 0) {
-        m_player->setActiveSubtitleTrack(-1);
+        selectPlayerSubtitle(*m_player, -1);
         if (remember)
             m_stateWriter.setPreference(subtitlePreference, QStringLiteral("off"));
     } else {
         const SubtitleTrack &track = m_subtitleTracks.at(m_subtitleIndex);
-        m_player->setActiveSubtitleTrack(track.embeddedIndex);
+        selectPlayerSubtitle(*m_player, track.embeddedIndex);
         const QString language = track.language;
         loadCues(m_subtitleIndex);
         if (remember && !language.isEmpty())
@@ -188,7 +202,7 @@ void Backend::loadCues(int choice)
         m_activeCues = track.cues;
         // Our own cues are drawn; the player's rendering would double them.
         if (track.embeddedIndex >= 0)
-            m_player->setActiveSubtitleTrack(-1);
+            selectPlayerSubtitle(*m_player, -1);
         return;
     }
     if (track.cuesLoading)
@@ -237,7 +251,7 @@ void Backend::onCuesLoaded(int choice, bool embedded, const QList<subtitles::Cue
         return;
     m_activeCues = cues;
     if (embedded)
-        m_player->setActiveSubtitleTrack(-1);
+        selectPlayerSubtitle(*m_player, -1);
     if (cues.isEmpty() && !error.isEmpty())
         emit notice(error);
     updateSubtitleText();

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "screenpixels.h"
 #include "xvfbdisplay.h"
 
 #include <QDBusConnection>
@@ -14,23 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-// How many pixels of the screen are near the colour.
-int pixelsNear(const QImage &screen, QColor colour)
-{
-    int count = 0;
-    const QImage image = screen.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); y += 2) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); x += 2) {
-            const QRgb p = line[x];
-            if (qAbs(qRed(p) - colour.red()) < 30 && qAbs(qGreen(p) - colour.green()) < 30
-                && qAbs(qBlue(p) - colour.blue()) < 30)
-                ++count;
-        }
-    }
-    return count * 4;
-}
 
 QString playerctl(const QStringList &arguments)
 {

@@ -1,0 +1,282 @@
+#include "fixtures.h"
+#include "guitestmain.h"
+#include "screenpixels.h"
+#include "xvfbdisplay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QColor blue(0x28, 0x50, 0xd0);
+const QColor red(0xd0, 0x30, 0x20);
+const QColor green(0x30, 0xb0, 0x50);
+const QColor yellow(0xf0, 0xe0, 0x20);
+const QColor cyan(0x20, 0xc0, 0xc0);
+const QColor orange(0xf0, 0x80, 0x20);
+const QColor magenta(0xc0, 0x20, 0xc0);
+const QColor videoBlue(0x20, 0x40, 0xe0);
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+int luminance(QRgb p)
+{
+    return (qRed(p) * 299 + qGreen(p) * 587 + qBlue(p) * 114) / 1000;
+}
+
+// Runs of columns in the row that are clearly darker than the row's middle.
+QList<QPair<int, int>> darkRuns(const QImage &image, int y)
+{
+    const int reference = luminance(image.pixel(image.width() / 2, y));
+    QList<QPair<int, int>> runs;
+    for (int x = image.width() / 5; x < image.width() * 95 / 100; ++x) {
+        if (luminance(image.pixel(x, y)) > reference - 20)
+            continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
+    }
+    return runs;
+}
+
+// The row of the expanded timeline whose only marks are the two chapter
+// ticks at a third and two thirds of the track; -1 when there is none.
+int tickRow(const QImage &window)
+{
+    for (int y = window.height() - 1; y > window.height() / 2; --y) {
+        const QList<QPair<int, int>> runs = darkRuns(window, y);
+        if (runs.size() != 2)
+            continue;
+        const int first = (runs[0].first + runs[0].second) / 2;
+        const int second = (runs[1].first + runs[1].second) / 2;
+        const int w = window.width();
+        if (runs[0].second - runs[0].first < 4 && runs[1].second - runs[1].first < 4
+            && first > w * 30 / 100 && first < w * 40 / 100 && second > w * 60 / 100 && second < w * 70 / 100
+            && qAbs((w - 1 - second) - first) < 4)
+            return y;
+    }
+    return -1;
+}
+
+} // namespace
+
+// The real program under a private X server, driven with xdotool as a person
+// would: real decoding, real thumbnails and previews, checked by colours and
+// regions of screenshots.
+class ScreensTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<XvfbDisplay> m_display;
+    QProcess m_program;
+    QString m_window;
+
+    void start(const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display->name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start(QStringLiteral(PELMORA_BIN), arguments);
+        QVERIFY(m_program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!(m_window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--pid"),
+                                                         QString::number(m_program.processId())})
+                                              .section(QLatin1Char('\n'), 0, 0))
+                                      .isEmpty(),
+                                 20000);
+    }
+
+    void stop()
+    {
+        m_program.terminate();
+        if (!m_program.waitForFinished(10000)) {
+            m_program.kill();
+            m_program.waitForFinished(5000);
+        }
+    }
+
+    QString xdotool(const QStringList &arguments) const
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display->name());
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(10000))
+            return QString();
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    void keys(const QStringList &names) const
+    {
+        // Focus is asked again each time: a window just mapped may not take it.
+        xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window, QStringLiteral("key"),
+                            QStringLiteral("--delay"), QStringLiteral("80")}
+                + names);
+    }
+
+    // The program's window as it shows now (no window manager: it sits
+    // where its geometry says).
+    QImage window() const
+    {
+        const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_window});
+        QHash<QString, int> values;
+        for (const QString &line : shell.split(QLatin1Char('\n')))
+            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+        return m_display->grab().copy(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                                      values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_display = std::make_unique<XvfbDisplay>();
+        QVERIFY2(m_display->isRunning(), "Xvfb did not start");
+    }
+
+    void cleanup() { stop(); }
+
+    // A clip blue for 15 s and red after, chapters at 0, 10 and 20 s, and a
+    // subtitle file beside it.
+    void videoShowsSubtitleTicksAndPreview()
+    {
+        const QString chapters = m_dir.filePath(QStringLiteral("chapters.txt"));
+        QVERIFY(writeFile(chapters, ";FFMETADATA1\n"
+                                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=10000\ntitle=Opening\n"
+                                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=10000\nEND=20000\ntitle=Middle\n"
+                                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=20000\nEND=30000\ntitle=Closing\n"));
+        const QString clip = fixture(QStringLiteral("halves.mkv"),
+                                     {"-f", "lavfi", "-i", "color=c=0x2850d0:s=640x360:r=25:d=15", "-f", "lavfi",
+                                      "-i", "color=c=0xd03020:s=640x360:r=25:d=15", "-i", chapters,
+                                      "-filter_complex", "[0][1]concat=n=2:v=1[v]", "-map", "[v]", "-map_chapters",
+                                      "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"});
+        QVERIFY(!clip.isEmpty());
+        QVERIFY(writeFile(QFileInfo(clip).path() + QStringLiteral("/halves.srt"),
+                          "1\n00:00:00,000 --> 00:00:30,000\nHELLO THERE\n"));
+
+        start({clip});
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), blue) > 20000, 30000);
+        keys({QStringLiteral("space")});
+        keys({QStringLiteral("c")});
+
+        // The subtitle line in white on its dark band, between the title and
+        // the controls, over a frame that stayed still.
+        const auto middle = [](const QImage &image) {
+            return QRect(0, image.height() / 4, image.width(), image.height() * 5 / 8 - image.height() / 4);
+        };
+        QImage shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = window(), pixelsNear(shown, Qt::white, middle(shown), 40) > 200), 20000);
+        QVERIFY(pixelsNear(shown, blue, middle(shown)) > 20000);
+        QCOMPARE(pixelsNear(shown, red), 0);
+
+        // The overlay, shown from the start, with its timeline's ticks at the 10 s and 20 s chapters and
+        // none for the one at the start.
+        int row = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((row = tickRow(window())) >= 0, 10000);
+
+        // Pointing at three quarters of the timeline shows a tile cut from the
+        // real atlas: red, a frame of the second half, while the paused frame
+        // is blue. The atlas is made a few seconds after the clip is ready.
+        shown = window();
+        const int x = shown.width() * 3 / 4;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(x - 20),
+                 QString::number(row)});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(x),
+                 QString::number(row)});
+        QTRY_VERIFY_WITH_TIMEOUT((shown = window(), pixelsNear(shown, red, QRect(0, 0, shown.width(), row)) > 1000),
+                                 60000);
+        QCOMPARE(pixelsNear(shown, red, QRect(0, row, shown.width(), shown.height() - row)), 0);
+    }
+
+    // A folder of every kind: the grid with real thumbnails, a picture picked
+    // with the pointer and zoomed with keys, and the help.
+    void folderGridPictureAndHelp()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto make = [&](const QString &name, const QStringList &args) {
+            QProcess ffmpeg;
+            ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+            ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                                                               QStringLiteral("-y")}
+                                                       + args + QStringList{folder + QLatin1Char('/') + name});
+            return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+        };
+        QVERIFY(make(QStringLiteral("a.jpg"), {"-f", "lavfi", "-i",
+                                               "color=c=0x30b050:s=800x600,drawbox=x=350:y=250:w=100:h=100:"
+                                               "c=0xf0e020:t=fill",
+                                               "-frames:v", "1"}));
+        QVERIFY(make(QStringLiteral("b.gif"), {"-f", "lavfi", "-i", "color=c=0x20c0c0:s=200x150:r=5:d=1"}));
+        QImage transparent(300, 300, QImage::Format_ARGB32);
+        transparent.fill(Qt::transparent);
+        QPainter(&transparent).fillRect(100, 100, 100, 100, orange);
+        QVERIFY(transparent.save(folder + QStringLiteral("/c.png")));
+        QVERIFY(writeFile(folder + QStringLiteral("/d.svg"),
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">"
+                          "<circle cx=\"100\" cy=\"100\" r=\"90\" fill=\"#c020c0\"/></svg>"));
+        QVERIFY(make(QStringLiteral("e.mkv"), {"-f", "lavfi", "-i", "color=c=0x2040e0:s=320x240:r=25:d=3", "-c:v",
+                                               "libx264", "-pix_fmt", "yuv420p"}));
+        QVERIFY(make(QStringLiteral("f.ogg"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=3"}));
+
+        start({folder});
+        QImage shown;
+        const auto thumbnailsShown = [&] {
+            shown = window();
+            for (const QColor &colour : {green, cyan, orange, magenta, videoBlue}) {
+                if (pixelsNear(shown, colour) < 2000)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnailsShown(), 30000);
+
+        // A click on the first tile picks it: the picture fitted, its yellow
+        // square small in the green.
+        const QRect greenTile = [&] {
+            QRect area;
+            for (int y = 0; y < shown.height(); y += 4)
+                for (int x = 0; x < shown.width(); x += 4)
+                    if (pixelsNear(shown, green, QRect(x, y, 1, 1)) == 1)
+                        area |= QRect(x, y, 1, 1);
+            return area;
+        }();
+        QVERIFY(!greenTile.isEmpty());
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                 QString::number(greenTile.center().x()), QString::number(greenTile.top() + 10)});
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT((shown = window(), pixelsNear(shown, green) > 100000
+                                                        && pixelsNear(shown, magenta) == 0),
+                                 20000);
+        int fitted = 0;
+        QTRY_VERIFY((fitted = pixelsNear(window(), yellow)) > 2000);
+
+        // Six steps of zoom about the middle make the square about 14 times
+        // the area.
+        keys(QStringList(6, QStringLiteral("plus")));
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), yellow) > 8 * fitted, 10000);
+
+        // The help covers the middle with its dark panel of key names drawn
+        // in the accent colour.
+        const int darkBefore = pixelsNear(window(), QColor(0x14, 0x14, 0x14), QRect(), 12);
+        keys({QStringLiteral("F1")});
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), QColor(0x14, 0x14, 0x14), QRect(), 12) > darkBefore + 50000,
+                                 10000);
+    }
+};
+
+PELMORA_GUI_TEST_MAIN(ScreensTest)
+#include "tst_screens.moc"
