@@ -3,11 +3,13 @@
 #include "diskpath.h"
 #include "output.h"
 #include "parseclock.h"
+#include "pathkind.h"
 
 #include "frames.h"
 #include "mediakind.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 
@@ -46,11 +48,12 @@ int runFrame(const QStringList &args)
         printError(QStringLiteral("Usage: pelmora frame <file> --at <time> -o <out.png> [--json]"));
         return 1;
     }
-    const QFileInfo info(diskPath(file));
-    if (!info.isFile()) {
-        printError(QStringLiteral("No such file: ") + file);
+    const QString notAFile = notAFileMessage(diskPath(file), file);
+    if (!notAFile.isEmpty()) {
+        printError(notAFile);
         return 1;
     }
+    const QFileInfo info(diskPath(file));
     if (isPictureFile(file)) {
         printError(file + QStringLiteral(" is a picture; frame takes a video."));
         return 1;
@@ -61,12 +64,22 @@ int runFrame(const QStringList &args)
         printError(QStringLiteral("Not a time: ") + time);
         return 1;
     }
-    const QString out = QFileInfo(diskPath(parser.value(output))).absoluteFilePath();
+    // An empty name is the current folder, and the messages say so.
+    const QString typedOut = parser.value(output);
+    const QString out = typedOut.isEmpty() ? QDir::currentPath()
+                                           : QFileInfo(diskPath(typedOut)).absoluteFilePath();
     // The write replaces whatever is at the output path, so an output that
-    // names the video would destroy it; checked before the grab so that
-    // nothing runs in vain.
+    // names the video would destroy it, and a device, pipe or socket would
+    // be swapped for a regular file; checked before the grab so that nothing
+    // runs in vain.
     if (isSameFile(info.absoluteFilePath(), out)) {
-        printError(parser.value(output) + QStringLiteral(" is the video itself; choose another output file."));
+        printError(typedOut + QStringLiteral(" is the video itself; choose another output file."));
+        return 1;
+    }
+    const PathKind outKind = pathKind(out);
+    if (outKind != PathKind::File && outKind != PathKind::Missing) {
+        printError(QStringLiteral("Could not write ") + out + QStringLiteral(": it is ") + pathKindText(outKind)
+                   + QStringLiteral(", not a file."));
         return 1;
     }
 

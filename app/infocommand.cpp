@@ -5,6 +5,7 @@
 #include "mediainfo.h"
 #include "mediakind.h"
 #include "output.h"
+#include "pathkind.h"
 #include "picture.h"
 #include "probe.h"
 #include "store.h"
@@ -122,11 +123,12 @@ int runInfo(const QStringList &args)
         return 1;
     }
     const QString onDisk = diskPath(file);
-    const QFileInfo fileInfo(onDisk);
-    if (!fileInfo.isFile()) {
-        printError(QStringLiteral("No such file: ") + file);
+    const QString notAFile = notAFileMessage(onDisk, file);
+    if (!notAFile.isEmpty()) {
+        printError(notAFile);
         return 1;
     }
+    const QFileInfo fileInfo(onDisk);
     if (isPictureFile(onDisk))
         return printPictureInfo(onDisk, json);
 

@@ -1,10 +1,14 @@
 #include "commandline.h"
+#include "imagelimit.h"
 #include "windowroad.h"
 
 #include <QGuiApplication>
 
 int main(int argc, char **argv)
 {
+    // Before any picture is read, by the window or a command.
+    imagelimit::raiseForLargePhotos();
+
     // The road is chosen before any application object exists, so that the
     // commands never try to reach a display.
     const QByteArray cmd = argc > 1 ? QByteArray(argv[1]) : QByteArray();

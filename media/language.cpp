@@ -48,13 +48,15 @@ QString languageName(const QString &code)
         QLocale::codeToLanguage(normalizeLanguage(code), QLocale::AnyLanguageCode);
     if (language == QLocale::AnyLanguage || language == QLocale::C)
         return QString();
-    // For these two the database names the default territory's variant
-    // ("American English", "español de España"), which would mislabel every
-    // track of the language.
+    // For these the database names the default territory's or script's
+    // variant ("American English", "español de España", "简体中文"), which
+    // would mislabel every track of the language written elsewhere.
     if (language == QLocale::English)
         return QStringLiteral("English");
     if (language == QLocale::Spanish)
         return QString::fromUtf8("Español");
+    if (language == QLocale::Chinese)
+        return QString::fromUtf8("中文");
     QString name = QLocale(language, QLocale::AnyScript, QLocale::AnyTerritory).nativeLanguageName();
     if (name.isEmpty())
         name = QLocale::languageToString(language);

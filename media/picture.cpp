@@ -27,6 +27,15 @@ QString formatName(const QByteArray &readerFormat)
     return it != names.constEnd() ? *it : QString::fromLatin1(readerFormat).toUpper();
 }
 
+// The decoder reports a file it may not open as one of an unknown format
+// (or as missing), which sends the user looking in the wrong place.
+QString permissionError(const QFileInfo &file)
+{
+    if (file.isFile() && !file.isReadable())
+        return file.fileName() + QStringLiteral(" can't be read.");
+    return QString();
+}
+
 } // namespace
 
 PictureInfo probePicture(const QString &path)
@@ -34,6 +43,9 @@ PictureInfo probePicture(const QString &path)
     PictureInfo info;
     const QFileInfo file(path);
     info.bytes = file.size();
+    info.error = permissionError(file);
+    if (!info.error.isEmpty())
+        return info;
 
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -68,6 +80,12 @@ PictureInfo probePicture(const QString &path)
 
 QImage loadPicture(const QString &path, int rotation, QString *error)
 {
+    const QString denied = permissionError(QFileInfo(path));
+    if (!denied.isEmpty()) {
+        if (error)
+            *error = denied;
+        return QImage();
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage image = reader.read();

@@ -10,7 +10,9 @@
 // What a picture file holds, learnt from its header without decoding pixels.
 struct PictureInfo
 {
-    QString error;  // empty for a readable picture
+    // Empty for a readable picture; "<name> can't be read." for a file we
+    // may not open, else "Not a picture format Pelmora can read: <name>".
+    QString error;
     QString format; // display name, such as "JPEG"
     QSize size;     // as displayed: EXIF orientation applied; -1 x -1 when unknown
     qint64 bytes = 0;
@@ -25,7 +27,8 @@ PictureInfo probePicture(const QString &path);
 
 // Decodes the picture upright (EXIF orientation), then turns it by the
 // user's rotation in degrees, clockwise for positive values. On failure
-// returns a null image and, when error is given, the reader's message.
+// returns a null image and, when error is given, "<name> can't be read." for
+// a file we may not open, else the reader's message.
 QImage loadPicture(const QString &path, int rotation, QString *error);
 
 // The picture object of the info command's JSON output.

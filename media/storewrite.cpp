@@ -2,12 +2,14 @@
 
 #include "store.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 
@@ -35,20 +37,58 @@ void pruneFiles(QJsonObject &root)
     root.insert(QLatin1String("files"), files);
 }
 
+// QLockFile writes its owner into the lock file only after making it, and
+// counts a file without an owner as stale only by age, after the stale time,
+// which is longer than any writer waits: one writer killed in between would
+// make every write drop for the next seconds.
+bool isAbandoned(const QString &lockPath)
+{
+    const QFileInfo info(lockPath);
+    if (!info.exists() || info.lastModified().msecsTo(QDateTime::currentDateTime()) <= storeAbandonedLockMs)
+        return false;
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool named = false;
+    const qint64 pid = file.readLine().trimmed().toLongLong(&named);
+    return !named || pid <= 0;
+}
+
 // QLockFile's own wait doubles its pause after every miss, so a writer
 // queued behind busy neighbours tries only a handful of times and drops its
 // write although the lock was free most of the wait. Short, slightly
 // scattered polls give every writer a fair chance within the same wait.
-bool lockWithin(QLockFile &lock, int waitMs)
+bool lockWithin(QLockFile &lock, const QString &lockPath, int waitMs)
 {
     QDeadlineTimer deadline(waitMs);
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
             return false;
+        // Removal fails while any process holds the file's native lock, so
+        // a writer that is just naming itself keeps its lock.
+        if (isAbandoned(lockPath) && lock.removeStaleLockFile())
+            continue;
         const qint64 pause = qMin<qint64>(QRandomGenerator::global()->bounded(2, 12), deadline.remainingTime());
         QThread::msleep(quint64(pause));
     }
     return true;
+}
+
+// A writer killed while saving leaves its temporary "positions.json.XXXXXX"
+// (six letters or digits, as the save file names it) behind. Only the
+// holder of the lock saves, so under the lock every such file is abandoned;
+// ours is made after this.
+void removeLeftovers(const QString &storePath)
+{
+    const QFileInfo store(storePath);
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(store.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    QDir dir = store.absoluteDir();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (temporary.match(name).hasMatch())
+            dir.remove(name);
+    }
 }
 
 } // namespace
@@ -56,10 +96,12 @@ bool lockWithin(QLockFile &lock, int waitMs)
 void writeStoreLocked(const QString &storePath, const std::function<void(QJsonObject &root)> &change)
 {
     QDir().mkpath(QFileInfo(storePath).absolutePath());
-    QLockFile lock(storePath + QStringLiteral(".lock"));
+    const QString lockPath = storePath + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(storeStaleLockMs);
-    if (!lockWithin(lock, storeLockWaitMs))
+    if (!lockWithin(lock, lockPath, storeLockWaitMs))
         return;
+    removeLeftovers(storePath);
 
     QJsonObject root = readStore(storePath);
     change(root);

@@ -184,6 +184,148 @@ ApplicationWindow {
         levelTimer.restart()
     }
 
+    // The pointer has not moved for a second; with the controls hidden the
+    // pointer then hides.
+    property bool still: false
+
+    function step(forward) {
+        if (forward)
+            backend.next()
+        else
+            backend.previous()
+    }
+
+    // Brings more of a picture larger than the window into view on the
+    // arrow's side; otherwise a sideways arrow steps through the folder.
+    function arrow(dx, dy) {
+        const distance = Math.max(40, 0.15 * Math.min(width, height))
+        if (pictureView.pannable)
+            pictureView.panBy(-dx * distance, -dy * distance)
+        else if (dx !== 0)
+            step(dx > 0)
+    }
+
+    function jumpTenth(n) {
+        if (picture) {
+            if (n === 0)
+                pictureView.reset()
+            else if (n === 1)
+                pictureView.actualSize()
+            return
+        }
+        backend.seekFraction(n / 10)
+    }
+
+    // What was playing waits paused behind the grid; hiding the grid does
+    // not start it again.
+    function toggleGrid() {
+        if (!gridShown && backend.playing)
+            backend.togglePlay()
+        gridShown = !gridShown
+    }
+
+    function zoomGrid(factor) {
+        gridTileSize = Math.min(720, Math.max(120, Math.round(gridTileSize * factor)))
+    }
+
+    // Back from the grid to the medium behind it, in the medium's own shape.
+    function backFromGrid() {
+        gridShown = false
+        sized = false
+        sizeToMedia()
+    }
+
+    function volumeBy(delta) {
+        backend.changeVolume(delta)
+        showLevel(false)
+    }
+
+    function rateBy(delta) {
+        backend.changeRate(delta)
+        showLevel(true)
+    }
+
+    // The keys mean what fits the medium shown. A shortcut whose condition is
+    // false leaves its key alone.
+    Shortcut { sequences: ["Space"]; enabled: backend.hasMedia
+        onActivated: {
+            if (!backend.isPicture)
+                backend.togglePlay()
+            else if (backend.animated)
+                pictureView.paused = !pictureView.paused
+        }
+    }
+    Shortcut { sequences: ["Left"]; onActivated: win.picture ? win.arrow(-1, 0) : backend.seekBy(-5000) }
+    Shortcut { sequences: ["Right"]; onActivated: win.picture ? win.arrow(1, 0) : backend.seekBy(5000) }
+    Shortcut { sequences: ["Shift+Left"]; enabled: win.playable; onActivated: backend.seekBy(-1000) }
+    Shortcut { sequences: ["Shift+Right"]; enabled: win.playable; onActivated: backend.seekBy(1000) }
+    Shortcut { sequences: ["Up"]; onActivated: win.picture ? win.arrow(0, -1) : win.volumeBy(0.05) }
+    Shortcut { sequences: ["Down"]; onActivated: win.picture ? win.arrow(0, 1) : win.volumeBy(-0.05) }
+    Shortcut { sequences: ["Home"]; onActivated: win.picture ? backend.go(0) : backend.startOver() }
+    Shortcut { sequences: ["End"]; enabled: win.picture; onActivated: backend.go(backend.playlistCount - 1) }
+    Instantiator {
+        model: 10
+        delegate: Shortcut {
+            required property int index
+            sequences: [String(index)]
+            onActivated: win.jumpTenth(index)
+        }
+    }
+    Shortcut { sequences: ["+", "="]; enabled: win.picture; onActivated: pictureView.zoomBy(1.25) }
+    Shortcut { sequences: ["-", "_"]; enabled: win.picture; onActivated: pictureView.zoomBy(0.8) }
+    Shortcut { sequences: ["R"]; enabled: backend.hasMedia
+        onActivated: win.picture ? backend.rotate(90) : backend.toggleLoop() }
+    Shortcut { sequences: ["Shift+R"]; enabled: win.picture; onActivated: backend.rotate(-90) }
+    Shortcut { sequences: [","]; enabled: win.playable; onActivated: backend.stepFrame(-1) }
+    Shortcut { sequences: ["."]; enabled: win.playable; onActivated: backend.stepFrame(1) }
+    Shortcut { sequences: ["PgUp"]; onActivated: win.picture ? win.step(false) : backend.jumpChapter(-1) }
+    Shortcut { sequences: ["PgDown"]; onActivated: win.picture ? win.step(true) : backend.jumpChapter(1) }
+    Shortcut { sequences: ["["]; enabled: win.playable; onActivated: win.rateBy(-0.25) }
+    Shortcut { sequences: ["]"]; enabled: win.playable; onActivated: win.rateBy(0.25) }
+    Shortcut { sequences: ["Backspace"]; enabled: win.playable
+        onActivated: {
+            backend.resetRate()
+            win.showLevel(true)
+        }
+    }
+    Shortcut { sequences: ["M"]; enabled: win.playable
+        onActivated: {
+            backend.toggleMute()
+            win.showLevel(false)
+        }
+    }
+    Shortcut { sequences: ["C"]; enabled: win.playable; onActivated: backend.cycleSubtitles() }
+    Shortcut { sequences: ["A"]; enabled: win.playable; onActivated: backend.cycleAudio() }
+    Shortcut { sequences: ["Tab"]; onActivated: win.overlayShown = !win.overlayShown }
+    Shortcut { sequences: ["F"]; onActivated: win.toggleFullscreen() }
+    Shortcut { sequences: ["Esc"]
+        onActivated: {
+            if (win.overlayShown)
+                win.overlayShown = false
+            else if (win.fullscreen)
+                win.showNormal()
+        }
+    }
+    Shortcut { sequences: ["N"]; onActivated: win.step(true) }
+    Shortcut { sequences: ["P"]; onActivated: win.step(false) }
+    Shortcut { sequences: ["Return", "Enter"]; enabled: backend.ended && backend.nextName !== ""
+        onActivated: backend.next() }
+    Shortcut { sequences: ["I"]; enabled: backend.hasMedia
+        onActivated: infoCard.opened ? infoCard.close() : infoCard.open() }
+    Shortcut { sequences: ["Ctrl+C", "Ctrl+Shift+C"]; enabled: backend.hasMedia; onActivated: backend.copy() }
+    Shortcut { sequences: ["Ctrl+S"]; enabled: win.playable; onActivated: backend.saveFrame() }
+    Shortcut { sequences: ["Ctrl+P"]; enabled: win.picture; onActivated: backend.print() }
+    Shortcut { sequences: ["E"]; enabled: backend.canEdit; onActivated: backend.edit() }
+    // No question asked: the file comes back from the Trash, and with Ctrl+Z.
+    Shortcut { sequences: ["Del"]; enabled: backend.hasMedia; onActivated: backend.trash() }
+    Shortcut { sequences: ["Ctrl+Z"]; onActivated: backend.undoTrash() }
+    Shortcut { sequences: ["Ctrl+O"]; onActivated: backend.openDialog() }
+    Shortcut { sequences: ["Ctrl+M"]; enabled: backend.playlistCount > 0; onActivated: win.toggleGrid() }
+    Shortcut { sequences: ["Ctrl++", "Ctrl+="]; enabled: win.gridShown; onActivated: win.zoomGrid(1.25) }
+    Shortcut { sequences: ["Ctrl+-", "Ctrl+_"]; enabled: win.gridShown; onActivated: win.zoomGrid(0.8) }
+    Shortcut { sequences: ["?", "F1"]; onActivated: help.opened ? help.close() : help.open() }
+    Shortcut { sequences: ["Q", "Ctrl+Q"]; onActivated: win.close() }
+
     // A slow picture or probe never keeps the window away for longer.
     Timer {
         interval: 1500
@@ -250,6 +392,39 @@ ApplicationWindow {
         anchors.fill: parent
         LayoutMirroring.enabled: win.rightToLeft
         LayoutMirroring.childrenInherit: true
+
+        // Clicks and the wheel over the media area. An item at the bottom
+        // rather than handlers on this item: a handler here would still see
+        // the presses that the controls or the grid above accept, and play or
+        // pause behind them.
+        MouseArea {
+            objectName: "mediaClicks"
+            anchors.fill: parent
+            onClicked: {
+                if (!backend.hasMedia)
+                    backend.openDialog()
+                else if (!backend.isPicture)
+                    backend.togglePlay()
+            }
+            // The second click of a double click: playback is toggled once
+            // more, so a video keeps playing as it goes full screen.
+            onDoubleClicked: {
+                if (!backend.hasMedia) {
+                    backend.openDialog()
+                    return
+                }
+                if (!backend.isPicture)
+                    backend.togglePlay()
+                win.toggleFullscreen()
+            }
+            onWheel: wheel => {
+                if (!win.playable)
+                    return
+                const steps = wheel.angleDelta.y / 120
+                if (steps !== 0)
+                    win.volumeBy(0.05 * steps)
+            }
+        }
 
         // The part of the content that the video really covers, else all of it.
         readonly property rect picture: videoLoader.item && backend.hasVideo
@@ -341,7 +516,9 @@ ApplicationWindow {
             autoTransform: true
             source: win.picture && !backend.vector && !backend.animated ? backend.pictureSource : ""
             onStatusChanged: root.showPicture()
-            onSourceChanged: root.showPicture()
+            // The source changes before the status does: until the decoder has
+            // started on it, the old picture's Ready would pass for the new one.
+            onSourceChanged: Qt.callLater(root.showPicture)
         }
 
         Column {
@@ -462,8 +639,31 @@ ApplicationWindow {
             }
         }
 
-        // The pointer handlers over the media area go here, above the media
-        // and under the displays and controls.
+        // The resting pointer hides during bare playback or viewing; over the
+        // grid it stays.
+        HoverHandler {
+            id: pointer
+            objectName: "mediaPointer"
+            // Items moving under a resting pointer are reported as hovering
+            // too; only a real movement wakes the pointer.
+            property point last: Qt.point(-1, -1)
+            enabled: !win.gridShown
+            cursorShape: !backend.hasMedia ? Qt.PointingHandCursor
+                         : win.still && !win.overlayShown ? Qt.BlankCursor : Qt.ArrowCursor
+            onPointChanged: {
+                const scene = point.scenePosition
+                if (scene.x === last.x && scene.y === last.y)
+                    return
+                last = scene
+                win.still = false
+                stillTimer.restart()
+            }
+        }
+        Timer {
+            id: stillTimer
+            interval: 1000
+            onTriggered: win.still = true
+        }
 
         Item {
             id: bottomEdge
@@ -645,6 +845,31 @@ ApplicationWindow {
         active: win.gridShown
         sourceComponent: MediaGrid {
             tileSize: win.gridTileSize
+            onPicked: index => {
+                if (backend.go(index)) {
+                    win.gridShown = false
+                    return
+                }
+                // The file behind the grid: it comes back as it was left,
+                // and what the grid paused plays again.
+                win.backFromGrid()
+                if (win.playable && !backend.playing)
+                    backend.togglePlay()
+            }
+            onClosed: win.backFromGrid()
+        }
+        onLoaded: item.forceActiveFocus()
+    }
+
+    // Files dropped anywhere on the window open; a drop without any is refused.
+    DropArea {
+        anchors.fill: parent
+        onEntered: drag => drag.accepted = drag.hasUrls
+        onDropped: drop => {
+            if (!drop.hasUrls)
+                return
+            drop.accept(Qt.CopyAction)
+            backend.openUrls(drop.urls)
         }
     }
 
@@ -760,5 +985,7 @@ ApplicationWindow {
         }
     }
 
-    // The help popup goes here, above the info card.
+    HelpPopup {
+        id: help
+    }
 }

@@ -1,5 +1,6 @@
-#include "files.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
+#include "files.h"
 #include "fixtures.h"
 #include "pelmoraprocess.h"
 #include "testhome.h"
@@ -10,7 +11,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
+
+// The type bits of what stands at path, links not followed; 0 when nothing.
+mode_t typeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
 
 QStringList entries(const QString &dir)
 {
@@ -28,6 +40,11 @@ public:
         QFile::copy(testVideo(2.0), path(QStringLiteral(":clip.mp4")));
         QFile::link(QStringLiteral("clip.mp4"), path(QStringLiteral("link.mp4")));
         QDir(m_dir.path()).mkdir(QStringLiteral("folder"));
+        ::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0644);
+        // Only root may make a device node; a copy of /dev/full's, in a
+        // folder of the test's own, is safe to get wrong.
+        if (::geteuid() == 0)
+            ::mknod(QFile::encodeName(path(QStringLiteral("device"))).constData(), S_IFCHR | 0666, makedev(1, 7));
         QFile shot(path(QStringLiteral("shot.png")));
         if (shot.open(QIODevice::WriteOnly))
             shot.write("not read: the extension decides");
@@ -63,7 +80,8 @@ private slots:
         QTest::newRow("no file") << QStringList{"-o", "out.png"} << usage;
         QTest::newRow("usage before a missing file") << QStringList{"nope.mp4"} << usage;
         QTest::newRow("missing file") << QStringList{"nope.mp4", "-o", "out.png"} << "No such file: nope.mp4";
-        QTest::newRow("folder") << QStringList{"folder", "-o", "out.png"} << "No such file: folder";
+        QTest::newRow("folder") << QStringList{"folder", "-o", "out.png"} << "folder is a folder, not a file.";
+        QTest::newRow("named pipe") << QStringList{"pipe", "-o", "out.png"} << "pipe is a named pipe, not a file.";
         QTest::newRow("picture, named as typed")
             << QStringList{"./shot.png", "-o", "out.png"} << "./shot.png is a picture; frame takes a video.";
         QTest::newRow("picture before the time")
@@ -103,6 +121,47 @@ private slots:
         QCOMPARE(result.out, QByteArray());
         QCOMPARE(entries(space.dir()), before);
         QVERIFY(readFile(space.path(QStringLiteral("clip.mp4"))) == readFile(testVideo(2.0)));
+    }
+
+    // An output that is not a regular file is never replaced: refused with
+    // one line before ffmpeg runs, and left the kind of thing it was. An
+    // empty name is the current folder.
+    void specialOutputs_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("named"); // under the working folder; empty: the folder itself
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty name") << "" << "" << "a folder";
+        QTest::newRow("folder") << "folder" << "folder" << "a folder";
+        QTest::newRow("folder with a slash") << "folder/" << "folder/" << "a folder";
+        QTest::newRow("named pipe") << "pipe" << "pipe" << "a named pipe";
+        QTest::newRow("device node") << "device" << "device" << "a device";
+    }
+
+    void specialOutputs()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, named);
+        QFETCH(QString, kind);
+        TestHome home;
+        Workspace space;
+        const QString target = named.isEmpty() ? space.dir() : space.path(named);
+        const mode_t type = typeOf(target);
+        if (type == 0)
+            QSKIP("only root can make a device node");
+        FakePath path;
+        FakeProgram ffmpeg(path, QStringLiteral("ffmpeg"));
+        ffmpeg.then(FakeProgram::runReal);
+        const QStringList before = entries(space.dir());
+        const ProcessResult result = space.run({"clip.mp4", "-o", output});
+        QCOMPARE(QString::fromUtf8(result.err),
+                 QStringLiteral("Could not write ") + target + QStringLiteral(": it is ") + kind
+                     + QStringLiteral(", not a file.\n"));
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY(ffmpeg.runs().isEmpty());
+        QCOMPARE(typeOf(target), type);
+        QCOMPARE(entries(space.dir()), before);
     }
 
     void writesExactFrame_data()

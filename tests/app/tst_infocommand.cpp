@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <limits>
 
 namespace {
@@ -128,7 +129,9 @@ private slots:
             << QStringList{QStringLiteral("info"), QStringLiteral("no/such clip.mkv")}
             << QByteArray("No such file: no/such clip.mkv\n");
         QTest::newRow("a folder") << QStringList{QStringLiteral("info"), QStringLiteral("./")}
-                                  << QByteArray("No such file: ./\n");
+                                  << QByteArray("./ is a folder, not a file.\n");
+        QTest::newRow("a named pipe") << QStringList{QStringLiteral("info"), QStringLiteral("pipe.mkv")}
+                                      << QByteArray("pipe.mkv is a named pipe, not a file.\n");
         QTest::newRow("a missing picture")
             << QStringList{QStringLiteral("info"), QStringLiteral("--json"), QStringLiteral("gone.jpg")}
             << QByteArray("No such file: gone.jpg\n");
@@ -145,6 +148,9 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, error);
+        // Read, a pipe would block the command for ever.
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe.mkv"));
+        QVERIFY(QFileInfo::exists(pipe) || ::mkfifo(QFile::encodeName(pipe).constData(), 0644) == 0);
         const ProcessResult result = runPelmora(args, QProcessEnvironment::systemEnvironment(), m_dir.path());
         QCOMPARE(result.err, error);
         QCOMPARE(result.out, QByteArray());

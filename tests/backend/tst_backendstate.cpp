@@ -463,8 +463,16 @@ void BackendStateTest::closeStoresBeforeItReturns()
     I::duration(backend) = 600000;
     I::position(backend) = 120000;
     backend.setVolume(0.5);
+    I::resetMedia(backend);  // the medium's own cancel flag, and what the reset clears
+    I::loaded(backend) = true;
+    I::position(backend) = 120000;
+    const CancelFlag flag = I::cancelFlag(backend);
+    I::previewTimer(backend).start();
 
     backend.close();
+    QVERIFY(flag->load());
+    QVERIFY(!I::previewTimer(backend).isActive());
+    QVERIFY(!I::loaded(backend));
     QCOMPARE(loadPosition(m_state, video), 120000);
     QCOMPARE(loadPreferences(m_state).value(QStringLiteral("volume")).toDouble(), 0.5);
 

@@ -47,6 +47,7 @@ private slots:
     void hangingWpctlIsKilled();
     void playbackStartSetsTheLevelTwice();
     void fullVolumeIsSetOnceThenLeftAlone();
+    void missingWpctlCostsNothing();
 
     void volumeIsLimited_data();
     void volumeIsLimited();
@@ -195,6 +196,27 @@ void BackendVolumeTest::fullVolumeIsSetOnceThenLeftAlone()
     backend->toggleMute();
     QTest::qWait(800);
     QCOMPARE(wpctl.runs().size(), 1);
+}
+
+void BackendVolumeTest::missingWpctlCostsNothing()
+{
+    m_fake->hide(QStringLiteral("wpctl"));
+    auto backend = makeBackend();
+    QCOMPARE(backend->maxVolume(), 1.0);
+    I::applyVolume(*backend);
+    I::player(*backend) = new QMediaPlayer(backend.get());
+    I::reapplyBoostOnPlay(*backend);
+    QTest::qWait(2000);
+
+    // The failed starts count as runs: at full volume there is nothing left
+    // to set, so a wpctl that turns up later is not run for it.
+    FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
+    QSignalSpy changed(backend.get(), &Backend::volumeChanged);
+    I::reapplyBoostOnPlay(*backend);
+    backend->setVolume(0.4);
+    QCOMPARE(changed.size(), 1);
+    QTest::qWait(800);
+    QVERIFY(wpctl.runs().isEmpty());
 }
 
 void BackendVolumeTest::volumeIsLimited_data()

@@ -27,8 +27,9 @@ struct InhibitorRequests
 
     static InhibitorRequests parse(const QByteArray &log)
     {
-        static const QRegularExpression create(QStringLiteral(
-            R"(-> zwp_idle_inhibit_manager_v1@\d+\.create_inhibitor\(new id zwp_idle_inhibitor_v1@\d+, (wl_surface@\d+)\))"));
+        static const QRegularExpression create(
+            QStringLiteral(R"(-> zwp_idle_inhibit_manager_v1@\d+\.create_inhibitor)"
+                           R"(\(new id zwp_idle_inhibitor_v1@\d+, (wl_surface@\d+)\))"));
         static const QRegularExpression destroy(
             QStringLiteral(R"(-> zwp_idle_inhibitor_v1@\d+\.destroy\(\))"));
         InhibitorRequests requests;
@@ -58,6 +59,12 @@ public:
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
         env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
         env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
+        // libwayland has no frame pointers: only the slow unwinder reaches
+        // the Qt frames that the leak suppressions name.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS"))
+                           + QStringLiteral(":fast_unwind_on_malloc=0"));
         m_process.setProcessEnvironment(env);
         m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr")));
         m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/idleclient"));
@@ -82,11 +89,21 @@ public:
         const QByteArray line = m_process.readLine().trimmed();
         return line.startsWith("ok ") ? line.mid(3) : line;
     }
+    // True when the client ended cleanly; else its own messages (without
+    // the request log) are printed.
     bool quit()
     {
         m_process.write("quit\n");
-        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
+        const bool clean = m_process.waitForFinished(20000)
+                           && m_process.exitStatus() == QProcess::NormalExit
+                           && m_process.exitCode() == 0;
+        if (!clean) {
+            for (const QByteArray &line : log().split('\n')) {
+                if (!line.startsWith('['))
+                    qWarning("idleclient: %s", line.constData());
+            }
+        }
+        return clean;
     }
     QByteArray log() const { return readFile(m_dir.filePath(QStringLiteral("stderr"))); }
     InhibitorRequests requests() const { return InhibitorRequests::parse(log()); }
@@ -95,6 +112,14 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
 };
+
+// The client's answer for this state of the inhibitor.
+QByteArray state(int active, const char *window, int activeChanges, int windowChanges)
+{
+    return QByteArray("active=") + QByteArray::number(active) + " window=" + window
+           + " activeChanged=" + QByteArray::number(activeChanges)
+           + " windowChanged=" + QByteArray::number(windowChanges);
+}
 
 bool inhibits(const HeadlessSway &sway, const QString &window)
 {
@@ -182,14 +207,14 @@ private slots:
     void offscreenClientSendsNothing()
     {
         IdleClient client(QStringLiteral("offscreen"), m_sway->display());
-        QCOMPARE(client.send("follow a"), QByteArray("active=0 window=a activeChanged=0 windowChanged=1"));
-        QCOMPARE(client.send("show a"), QByteArray("active=0 window=a activeChanged=0 windowChanged=1"));
-        QCOMPARE(client.send("active 1"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
-        QCOMPARE(client.send("hide a"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
-        QCOMPARE(client.send("show a"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
-        QCOMPARE(client.send("follow b"), QByteArray("active=1 window=b activeChanged=1 windowChanged=2"));
-        QCOMPARE(client.send("delete b"), QByteArray("active=1 window=none activeChanged=1 windowChanged=2"));
-        QCOMPARE(client.send("active 0"), QByteArray("active=0 window=none activeChanged=2 windowChanged=2"));
+        QCOMPARE(client.send("follow a"), state(0, "a", 0, 1));
+        QCOMPARE(client.send("show a"), state(0, "a", 0, 1));
+        QCOMPARE(client.send("active 1"), state(1, "a", 1, 1));
+        QCOMPARE(client.send("hide a"), state(1, "a", 1, 1));
+        QCOMPARE(client.send("show a"), state(1, "a", 1, 1));
+        QCOMPARE(client.send("follow b"), state(1, "b", 1, 2));
+        QCOMPARE(client.send("delete b"), state(1, "none", 1, 2));
+        QCOMPARE(client.send("active 0"), state(0, "none", 2, 2));
         QVERIFY(client.quit());
         QCOMPARE(client.requests().all, 0);
     }
@@ -197,18 +222,18 @@ private slots:
     void inhibitsWhileActiveAndVisible()
     {
         IdleClient client(QStringLiteral("wayland"), m_sway->display());
-        QCOMPARE(client.send("show a"), QByteArray("active=0 window=none activeChanged=0 windowChanged=0"));
-        QCOMPARE(client.send("follow a"), QByteArray("active=0 window=a activeChanged=0 windowChanged=1"));
+        QCOMPARE(client.send("show a"), state(0, "none", 0, 0));
+        QCOMPARE(client.send("follow a"), state(0, "a", 0, 1));
         QTRY_VERIFY_WITH_TIMEOUT(shown(*m_sway, "a"), swayLimitMs);
         QCOMPARE(client.requests().created, 0);
 
-        QCOMPARE(client.send("active 1"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
+        QCOMPARE(client.send("active 1"), state(1, "a", 1, 1));
         QTRY_COMPARE(client.requests().created, 1);
         QTRY_VERIFY_WITH_TIMEOUT(inhibits(*m_sway, "a"), swayLimitMs);
 
         // The same value again touches nothing.
-        QCOMPARE(client.send("active 1"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
-        QCOMPARE(client.send("follow a"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
+        QCOMPARE(client.send("active 1"), state(1, "a", 1, 1));
+        QCOMPARE(client.send("follow a"), state(1, "a", 1, 1));
         QCOMPARE(client.requests().created, 1);
         QCOMPARE(client.requests().live(), 1);
 
@@ -222,7 +247,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(inhibits(*m_sway, "a"), swayLimitMs);
 
         // No longer active: given back, and the compositor lets idling happen.
-        QCOMPARE(client.send("active 0"), QByteArray("active=0 window=a activeChanged=2 windowChanged=1"));
+        QCOMPARE(client.send("active 0"), state(0, "a", 2, 1));
         QTRY_COMPARE(client.requests().live(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(shown(*m_sway, "a") && !inhibits(*m_sway, "a"), swayLimitMs);
         QCOMPARE(client.requests().created, 2);
@@ -255,7 +280,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(inhibits(*m_sway, "a"), swayLimitMs);
         QCOMPARE(client.requests().created, 1);
 
-        QCOMPARE(client.send("follow b"), QByteArray("active=1 window=b activeChanged=1 windowChanged=2"));
+        QCOMPARE(client.send("follow b"), state(1, "b", 1, 2));
         QTRY_COMPARE(client.requests().created, 2);
         QCOMPARE(client.requests().live(), 1);
         QVERIFY(client.requests().surfaces.at(0) != client.requests().surfaces.at(1));
@@ -273,9 +298,9 @@ private slots:
         // A destroyed window reads as none, and none again changes nothing.
         client.send("show b");
         QTRY_COMPARE(client.requests().created, 3);
-        QCOMPARE(client.send("delete b"), QByteArray("active=1 window=none activeChanged=1 windowChanged=2"));
+        QCOMPARE(client.send("delete b"), state(1, "none", 1, 2));
         QTRY_COMPARE(client.requests().live(), 0);
-        QCOMPARE(client.send("follow none"), QByteArray("active=1 window=none activeChanged=1 windowChanged=2"));
+        QCOMPARE(client.send("follow none"), state(1, "none", 1, 2));
         QVERIFY(client.quit());
     }
 };

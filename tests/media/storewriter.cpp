@@ -4,7 +4,15 @@
 //   storewriter hold LOCKPATH             takes the lock, prints "locked" and
 //                                         keeps it until standard input closes
 //   storewriter store STORE FOLDER COUNT  makes COUNT files in FOLDER and stores
-//                                         position i + 1 for the i-th of them
+//                                         position i + 1 for the i-th of them;
+//                                         prints "ready" before the first
+//   storewriter hold-unnamed LOCKPATH     makes the lock file and locks it as a
+//                                         writer does before naming itself in
+//                                         it, prints "locked", keeps it until
+//                                         standard input closes
+//   storewriter die-unnamed LOCKPATH      the same, then is killed right there
+//   storewriter die-saving STORE          is killed halfway through replacing
+//                                         the store, its temporary file named
 
 #include "store.h"
 
@@ -13,7 +21,32 @@
 #include <QFile>
 #include <QLockFile>
 
+#include <QTemporaryFile>
+
 #include <cstdio>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// What a lock file is between its making and its owner's name: empty, and
+// held by the native lock that keeps others from removing it.
+bool makeUnnamedLock(const QString &lockPath)
+{
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+void waitForEndOfInput()
+{
+    while (std::getchar() != EOF) {
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -25,14 +58,39 @@ int main(int argc, char **argv)
             return 2;
         std::puts("locked");
         std::fflush(stdout);
-        while (std::getchar() != EOF) {
-        }
+        waitForEndOfInput();
         return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("hold-unnamed")) {
+        if (!makeUnnamedLock(args[2]))
+            return 2;
+        std::puts("locked");
+        std::fflush(stdout);
+        waitForEndOfInput();
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("die-unnamed")) {
+        if (!makeUnnamedLock(args[2]))
+            return 2;
+        ::raise(SIGKILL);
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("die-saving")) {
+        // The save writes into a file without a name and gives it the name
+        // "STORE.XXXXXX" just before renaming it over the store; this is
+        // the file a kill right between the two leaves. Asking for the name
+        // gives the file one.
+        QTemporaryFile file(args[2] + QStringLiteral(".XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open() || file.fileName().isEmpty() || file.write("{\"files\": {") < 0 || !file.flush())
+            return 2;
+        ::raise(SIGKILL);
     }
     if (args.size() == 5 && args[1] == QLatin1String("store")) {
         const QString folder = args[3];
         QDir().mkpath(folder);
         const int count = args[4].toInt();
+        std::puts("ready");
+        std::fflush(stdout);
         for (int i = 0; i < count; ++i) {
             const QString path = folder + QStringLiteral("/clip-%1.mkv").arg(i);
             QFile file(path);

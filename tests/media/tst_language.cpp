@@ -84,6 +84,11 @@ private slots:
         QTest::newRow("por") << "por" << QString::fromUtf8("Português");
         // A script without case passes unchanged.
         QTest::newRow("jpn") << "jpn" << QString::fromUtf8("日本語");
+        // The default variant would be "简体中文", wrong for a Traditional
+        // Chinese track.
+        QTest::newRow("zh") << "zh" << QString::fromUtf8("中文");
+        QTest::newRow("chi") << "chi" << QString::fromUtf8("中文");
+        QTest::newRow("zho") << "zho" << QString::fromUtf8("中文");
     }
 
     void names()

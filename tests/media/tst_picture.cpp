@@ -1,7 +1,9 @@
-#include "files.h"
 #include "exifwriter.h"
+#include "files.h"
 #include "fixtures.h"
+#include "images.h"
 #include "picture.h"
+#include "unprivileged.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -206,6 +208,24 @@ private slots:
         QVERIFY(info.format.isEmpty());
         QVERIFY(!info.animated && !info.transparent && !info.vector);
         QVERIFY(info.exif.isEmpty());
+    }
+
+    // A picture that exists but may not be read says so, rather than that
+    // its format is unknown.
+    void withoutPermission()
+    {
+        if (isRoot()) {
+            QVERIFY(rerunUnprivileged(QStringLiteral("withoutPermission")));
+            return;
+        }
+        const QString path = write(QStringLiteral("locked.png"), imageBytes(solidImage({8, 6}, Qt::red), "PNG"));
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        const PictureInfo info = probePicture(path);
+        QCOMPARE(info.error, QStringLiteral("locked.png can't be read."));
+        QCOMPARE(info.size, QSize(-1, -1));
+        QString error;
+        QVERIFY(loadPicture(path, 0, &error).isNull());
+        QCOMPARE(error, QStringLiteral("locked.png can't be read."));
     }
 
     void cameraData()

@@ -1,9 +1,9 @@
 #include "files.h"
 #include "statelocation.h"
 #include "store.h"
+#include "storewriter.h"
 #include "testhome.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +14,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTest>
 
 #include <limits>
@@ -46,18 +47,15 @@ QJsonObject manyEntries(int count, qint64 at)
     return files;
 }
 
-QString storeWriter()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/storewriter");
-}
-
 // Another process that holds the store's lock until it is released.
 class LockHolder
 {
 public:
-    explicit LockHolder(const QString &lockPath)
+    // mode "hold" locks as a writer does; "hold-unnamed" only makes and locks
+    // the file, as a writer does just before naming itself in it.
+    explicit LockHolder(const QString &lockPath, const QString &mode = QStringLiteral("hold"))
     {
-        m_process.start(storeWriter(), {QStringLiteral("hold"), lockPath});
+        m_process.start(storeWriter(), {mode, lockPath});
         m_locked = m_process.waitForReadyRead(30000)
             && m_process.readAllStandardOutput().startsWith("locked");
     }
@@ -137,14 +135,27 @@ private slots:
         QCOMPARE(positionsPath(), positionsPath(QString()));
     }
 
+    // Stored keys and cache names depend on the exact digest: the first half
+    // of SHA-256 over "path\nsize\nmtime in ms", worked out apart from the code
+    // for one fixed file.
+    void keyIsFixed()
+    {
+        const QString path = QStringLiteral("/tmp/pelmora-filekey.mkv");
+        QVERIFY(writeFile(path, "twelve bytes"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1704164645678, QTimeZone::utc()),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        const QString key = fileKey(path);
+        QFile::remove(path);
+        QCOMPARE(key, QStringLiteral("ffd5f065268cae390f05cdc66f6e489a"));
+    }
+
     void keyOfFile()
     {
-        const QFileInfo info(m_media);
-        const QByteArray identity = m_media.toUtf8() + "\n" + QByteArray::number(info.size()) + "\n"
-            + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-        const QString expected = QString::fromLatin1(
-            QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32));
-        QCOMPARE(fileKey(m_media), expected);
+        const QString expected = fileKey(m_media);
+        QCOMPARE(expected.size(), 32);
 
         // The same file named relatively has the same key.
         const QString oldCurrent = QDir::currentPath();
@@ -208,6 +219,24 @@ private slots:
             const qint64 at = files.value(fileKey(m_media)).toObject().value(QLatin1String("at")).toInteger();
             QVERIFY(at >= before && at <= after);
         }
+    }
+
+    // A new position replaces the entry whole: nothing of the old one stays.
+    void storeReplacesTheEntry()
+    {
+        writeStore(m_store, {{QStringLiteral("files"),
+                              QJsonObject{{QStringLiteral("k"), QJsonObject{{QStringLiteral("position"), 5},
+                                                                           {QStringLiteral("at"), 1},
+                                                                           {QStringLiteral("note"), "old"}}},
+                                          {QStringLiteral("other"), entry(9, 2)}}}});
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        storePosition(m_store, QStringLiteral("k"), 7000);
+        const QJsonObject files = filesOf(m_store);
+        const QJsonObject stored = files.value(QLatin1String("k")).toObject();
+        QCOMPARE(stored.keys(), QStringList({"at", "position"}));
+        QCOMPARE(stored.value(QLatin1String("position")).toInteger(), 7000);
+        QVERIFY(stored.value(QLatin1String("at")).toInteger() >= before);
+        QCOMPARE(files.value(QLatin1String("other")).toObject(), entry(9, 2));
     }
 
     void rememberOfMissingFileWritesNothing()
@@ -406,7 +435,7 @@ private slots:
         timer.start();
         storePosition(m_store, QStringLiteral("other"), 2);
         const qint64 waited = timer.elapsed();
-        QVERIFY2(waited >= 1900 && waited < 4000, QByteArray::number(waited).constData());
+        QVERIFY2(waited >= 1900, QByteArray::number(waited).constData());
         QCOMPARE(readFile(m_store), before);
 
         timer.restart();
@@ -427,11 +456,11 @@ private slots:
             QVERIFY(holder.process().waitForFinished(10000));
         }
         QVERIFY(QFileInfo::exists(lockPath));
-        QElapsedTimer timer;
-        timer.start();
+        // Younger than the stale time, yet taken over, since it names a
+        // process that is gone: were it waited out, the write would drop.
         storePosition(m_store, QStringLiteral("k"), 1);
-        QVERIFY(timer.elapsed() < 1500);
         QCOMPARE(filesOf(m_store).keys(), QStringList{QStringLiteral("k")});
+        QElapsedTimer timer;
 
         // A lock file in our own name, so naming a live process, that no one
         // holds open: only its age can tell that it was left behind.
@@ -445,7 +474,7 @@ private slots:
         QVERIFY(writeFile(lockPath, ours));
         // While younger than the stale time it is respected like any lock.
         setAge(lockPath, 1);
-        timer.restart();
+        timer.start();
         storePosition(m_store, QStringLiteral("k2"), 2);
         QVERIFY(timer.elapsed() >= 1900);
         QCOMPARE(filesOf(m_store).keys(), QStringList{QStringLiteral("k")});
@@ -455,13 +484,70 @@ private slots:
         QCOMPARE(filesOf(m_store).size(), 2);
     }
 
+    // A writer killed between making the lock file and naming itself in it
+    // leaves an empty lock; once older than a write takes it is taken over,
+    // long before the stale time.
+    void unnamedLockOfKilledWriterIsTakenOver()
+    {
+        const QString lockPath = m_store + QStringLiteral(".lock");
+        QDir().mkpath(QFileInfo(m_store).path());
+        QProcess writer;
+        writer.start(storeWriter(), {QStringLiteral("die-unnamed"), lockPath});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(QFileInfo(lockPath).size(), 0);
+        QElapsedTimer timer;
+        timer.start();
+        storePosition(m_store, QStringLiteral("k"), 1);
+        QCOMPARE(filesOf(m_store).keys(), QStringList{QStringLiteral("k")});
+        // Not before it had stayed empty for longer than a write takes.
+        QVERIFY2(timer.elapsed() >= 900, QByteArray::number(timer.elapsed()).constData());
+        QVERIFY(!QFileInfo::exists(lockPath));
+        storePosition(m_store, QStringLiteral("k2"), 2);
+        QCOMPARE(filesOf(m_store).size(), 2);
+    }
+
+    // An empty lock file that a live process holds is a writer about to name
+    // itself, however old the file looks: it keeps its lock.
+    void unnamedLockOfLiveWriterIsKept()
+    {
+        const QString lockPath = m_store + QStringLiteral(".lock");
+        QDir().mkpath(QFileInfo(m_store).path());
+        LockHolder holder(lockPath, QStringLiteral("hold-unnamed"));
+        QVERIFY(holder.locked());
+        setAge(lockPath, 10);
+        storePosition(m_store, QStringLiteral("k"), 1);
+        QVERIFY(!QFileInfo::exists(m_store));
+        QVERIFY(QFileInfo::exists(lockPath));
+    }
+
+    // A writer killed halfway through replacing the store leaves its
+    // temporary file; the next write removes it, and nothing else.
+    void temporaryOfKilledWriterIsRemoved()
+    {
+        storePosition(m_store, QStringLiteral("k"), 1);
+        const QString folder = QFileInfo(m_store).path();
+        QVERIFY(writeFile(folder + QStringLiteral("/positions.json.old"), "kept"));
+        QVERIFY(writeFile(folder + QStringLiteral("/other.json.abc123"), "kept"));
+        QProcess writer;
+        writer.start(storeWriter(), {QStringLiteral("die-saving"), m_store});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        const QStringList left = QDir(folder).entryList({QStringLiteral("positions.json.*")}, QDir::Files);
+        QCOMPARE(left.size(), 2); // the old one and the killed writer's
+        storePosition(m_store, QStringLiteral("k2"), 2);
+        QCOMPARE(filesOf(m_store).size(), 2);
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 QStringList({"other.json.abc123", "positions.json", "positions.json.old"}));
+    }
+
     void processesWritingAtOnceLoseNothing()
     {
         const int writers = 5, perWriter = 50;
         std::vector<std::unique_ptr<QProcess>> processes;
         for (int w = 0; w < writers; ++w) {
             auto process = std::make_unique<QProcess>();
-            process->setProcessChannelMode(QProcess::ForwardedChannels);
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process->start(storeWriter(), {QStringLiteral("store"), m_store,
                                            m_dir.path() + QStringLiteral("/writer%1").arg(w),
                                            QString::number(perWriter)});

@@ -26,6 +26,7 @@ private slots:
 
     void heldWindowShowsAtTheShapeOpenAtGives_data();
     void heldWindowShowsAtTheShapeOpenAtGives();
+    void heldPictureShowsDecodedAtItsShape();
     void heldWindowShowsAfterItsTime();
     void lateOpenAtLeavesTheCurrentFileAlone();
     void errorsAndNothingToOpenEndTheHold();
@@ -45,30 +46,17 @@ namespace {
 
 const QSize startSize(960, 540);
 
-// As the Backend does for every new item: the whole state changes at once,
-// the last video size is forgotten, then QML hears that everything may have
-// changed.
-void changeItem(StubBackend &backend, const QVariantMap &properties)
-{
-    backend.blockSignals(true);
-    backend.setProperty("videoSize", QSize(-1, -1));
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        backend.setProperty(it.key().toUtf8().constData(), it.value());
-    backend.blockSignals(false);
-    backend.emitAllChanged();
-}
-
 void openVideo(StubBackend &backend, QSize size)
 {
-    changeItem(backend, {{"hasMedia", true}, {"isPicture", false}, {"hasVideo", true},
-                         {"duration", 60000}, {"loading", false}});
+    backend.changeItem({{"hasMedia", true}, {"isPicture", false}, {"hasVideo", true},
+                        {"duration", 60000}, {"loading", false}});
     backend.setProperty("videoSize", size);
 }
 
 void openSong(StubBackend &backend)
 {
-    changeItem(backend, {{"hasMedia", true}, {"isPicture", false}, {"hasVideo", false},
-                         {"duration", 180000}, {"loading", false}});
+    backend.changeItem({{"hasMedia", true}, {"isPicture", false}, {"hasVideo", false},
+                        {"duration", 180000}, {"loading", false}});
 }
 
 QVariantMap held() { return {{"holding", true}, {"opening", true}}; }
@@ -123,7 +111,7 @@ void TestMainWindow::sizesToEachKindOfMedium()
     QCOMPARE(window->size(), startSize);
 
     if (kind == "picture" || kind == "vector") {
-        changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true}, {"vector", kind == "vector"},
+        h.backend.changeItem({{"hasMedia", true}, {"isPicture", true}, {"vector", kind == "vector"},
                                {"pictureSource", QUrl::fromLocalFile(m_picture)},
                                {"pictureSize", natural}, {"rotation", rotation}});
     } else if (kind == "video") {
@@ -146,7 +134,7 @@ void TestMainWindow::turningAShownPictureReshapes()
     WindowHarness h;
     QQuickWindow *window = h.load();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true},
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true},
                            {"pictureSource", QUrl::fromLocalFile(m_picture)}, {"pictureSize", QSize(4000, 3000)}});
     QTRY_COMPARE(window->size(), QSize(1120, 840));
     h.backend.setProperty("rotation", 90);
@@ -294,6 +282,28 @@ void TestMainWindow::heldWindowShowsAtTheShapeOpenAtGives()
     QVERIFY(!h.eval("win.holding").toBool());
 }
 
+void TestMainWindow::heldPictureShowsDecodedAtItsShape()
+{
+    WindowHarness h;
+    QQuickWindow *window = h.load(held());
+    QVERIFY(window);
+    QSize shownAt;
+    QObject::connect(window, &QWindow::visibleChanged, window, [&](bool visible) {
+        if (visible && !shownAt.isValid())
+            shownAt = window->size();
+    });
+    // A file of its own, which no earlier test has put in the image cache.
+    const QString picture = m_dir.filePath(QStringLiteral("held.png"));
+    QVERIFY(QImage(m_picture).save(picture));
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true},
+                         {"pictureSource", QUrl::fromLocalFile(picture)}, {"pictureSize", QSize(4000, 3000)}});
+    QVERIFY(!window->isVisible());
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(shownAt, QSize(1120, 840));
+    QVERIFY(h.find("pictureView")->property("ready").toBool());
+    QVERIFY(h.backend.callsTo("reshapeWindow").isEmpty());
+}
+
 void TestMainWindow::heldWindowShowsAfterItsTime()
 {
     QElapsedTimer clock;
@@ -349,7 +359,7 @@ void TestMainWindow::folderShowsTheGridAfterItsFirstItem()
     QQuickWindow *window = h.load(held());
     h.backend.setProperty("playlistCount", 10);
     // Loading the folder's first item comes first, and hides any grid.
-    changeItem(h.backend, {{"hasMedia", true}, {"isPicture", true}, {"vector", true},
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true}, {"vector", true},
                            {"pictureSize", QSize(4000, 3000)}});
     emit h.backend.folderOpened();
     QVERIFY(window->isVisible());
@@ -408,13 +418,18 @@ void TestMainWindow::coloursFollowTheTheme()
     QCOMPARE(h.eval("win.background.color").value<QColor>(), QColor(Qt::black));
     // Material.Light is 0 and Material.Dark 1.
     QCOMPARE(h.eval("win.Material.theme").toInt(), 1);
-    h.theme.setProperty("light", true);
+
+    QVERIFY(h.writeTheme("accent = #c03030\nbackground = #ffffff\nforeground = #101010\n"));
+    QVERIFY(h.theme.light());
     QCOMPARE(h.eval("win.Material.theme").toInt(), 0);
-    h.theme.setProperty("accent", QColor(0xc0, 0x30, 0x30));
     QCOMPARE(h.eval("win.Material.accent").value<QColor>(), QColor(0xc0, 0x30, 0x30));
-    QCOMPARE(h.eval("win.Material.foreground").value<QColor>(), h.theme.property("foreground").value<QColor>());
+    QCOMPARE(h.eval("win.Material.background").value<QColor>(), QColor(Qt::white));
+    QCOMPARE(h.eval("win.Material.foreground").value<QColor>(), QColor(0x10, 0x10, 0x10));
     // The surround of the media stays black in a light theme.
     QCOMPARE(window->color(), QColor(Qt::black));
+
+    QVERIFY(h.writeTheme("accent = #3050c0\nbackground = #101010\n"));
+    QCOMPARE(h.eval("win.Material.theme").toInt(), 1);
 }
 
 PELMORA_WINDOW_TEST_MAIN(TestMainWindow)

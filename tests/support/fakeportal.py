@@ -28,6 +28,9 @@ import sys
 
 from gi.repository import Gio, GLib
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+from busvalues import plain  # noqa: E402
+
 PORTAL_NAME = "org.freedesktop.portal.Desktop"
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 CONTROL_NAME = "org.pelmora.test.FakePortal"
@@ -62,20 +65,6 @@ calls = []
 closed = []
 requests = {}  # handle path -> (registration id, sender)
 portal_owner = None
-
-
-def plain(value):
-    kind = value.get_type_string()
-    if kind == "ay":
-        return list(value.get_data_as_bytes().get_data())
-    if kind == "v":
-        return plain(value.get_variant())
-    if kind.startswith("a{"):
-        return {plain(e.get_child_value(0)): plain(e.get_child_value(1))
-                for e in (value.get_child_value(i) for i in range(value.n_children()))}
-    if value.is_container():
-        return [plain(value.get_child_value(i)) for i in range(value.n_children())]
-    return value.unpack()
 
 
 def predicted_handle(sender, token):

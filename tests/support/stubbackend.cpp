@@ -36,6 +36,16 @@ void StubBackend::emitAllChanged()
     emit rotationChanged();
 }
 
+void StubBackend::changeItem(const QVariantMap &properties)
+{
+    blockSignals(true);
+    setProperty("videoSize", QSize(-1, -1));
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        setProperty(it.key().toUtf8().constData(), it.value());
+    blockSignals(false);
+    emitAllChanged();
+}
+
 QString StubBackend::chapterAt(qint64 ms)
 {
     record(QStringLiteral("chapterAt"), {ms});
@@ -56,5 +66,6 @@ void StubBackend::record(const QString &name, const QVariantList &args)
 QVariant StubBackend::answer(const QString &name, const QVariantList &args)
 {
     record(name, args);
-    return m_answers.value(name);
+    const auto answerer = m_answerers.constFind(name);
+    return answerer != m_answerers.constEnd() ? (*answerer)(args) : m_answers.value(name);
 }

@@ -8,10 +8,13 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
+
 // Stands in for the Backend under the window's QML: the same properties,
 // change signals, invokables and event signals by name, with every property
 // settable by the test (setProperty emits its change signal) and every call
-// recorded. Invokables with an answer return what setAnswer gave them.
+// recorded. Invokables with an answer return what setAnswer or setAnswers
+// gave them.
 class StubBackend : public QObject
 {
     Q_OBJECT
@@ -76,6 +79,9 @@ public:
     void setMaxVolume(double value) { m_maxVolume = value; }
 
     void setAnswer(const QString &invokable, const QVariant &answer) { m_answers.insert(invokable, answer); }
+    // An answer that depends on the arguments, such as a kind per path.
+    using Answerer = std::function<QVariant(const QVariantList &args)>;
+    void setAnswers(const QString &invokable, Answerer answerer) { m_answerers.insert(invokable, std::move(answerer)); }
     const QList<Call> &calls() const { return m_calls; }
     // The argument lists of every call of one invokable, in order.
     QList<QVariantList> callsTo(const QString &name) const;
@@ -83,6 +89,10 @@ public:
 
     // Emits what the Backend emits after every change of item, in its order.
     void emitAllChanged();
+    // As the Backend does for every new item: the state changes at once, the
+    // last video size is forgotten, then QML hears that everything may have
+    // changed.
+    void changeItem(const QVariantMap &properties);
 
 signals:
     void playerReadyChanged();
@@ -161,6 +171,7 @@ private:
 
     QList<Call> m_calls;
     QHash<QString, QVariant> m_answers;
+    QHash<QString, Answerer> m_answerers;
 
     bool m_playerReady = false;
     bool m_hasMedia = false;

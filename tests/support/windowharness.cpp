@@ -2,12 +2,18 @@
 
 #include "files.h"
 
+#include <QCoreApplication>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QSignalSpy>
 
 WindowHarness::WindowHarness()
-    : m_engine(std::make_unique<QQmlApplicationEngine>())
+    : translator(m_files.filePath(QStringLiteral("language")))
+    , theme(m_files.filePath(QStringLiteral("state")))
+    , m_engine(std::make_unique<QQmlApplicationEngine>())
 {
+    QCoreApplication::installTranslator(&translator);
+    QObject::connect(&translator, &Translator::changed, m_engine.get(), &QQmlEngine::retranslate);
     // In main's order.
     QQmlContext *context = m_engine->rootContext();
     context->setContextProperty(QStringLiteral("translator"), &translator);
@@ -20,6 +26,20 @@ WindowHarness::~WindowHarness()
 {
     // The window goes before the objects its bindings read.
     unload();
+    QCoreApplication::removeTranslator(&translator);
+}
+
+bool WindowHarness::writeTheme(const QByteArray &colors)
+{
+    QSignalSpy changed(&theme, &Theme::changed);
+    return writeFile(m_files.filePath(QStringLiteral("state/theme/colors.toml")), colors) && changed.wait();
+}
+
+bool WindowHarness::setLanguage(const QString &code)
+{
+    QSignalSpy changed(&translator, &Translator::changed);
+    return writeFile(m_files.filePath(QStringLiteral("language")), code.toUtf8()) && changed.wait()
+           && translator.language() == code;
 }
 
 QQuickWindow *WindowHarness::load(const QVariantMap &initialProperties)
@@ -122,13 +142,15 @@ QVariant WindowHarness::eval(const QString &expression)
     return value;
 }
 
-QString writeTestScreen(const TestHome &home, QSize size)
+QString writeTestScreen(const TestHome &home, QSize size, qreal devicePixelRatio)
 {
+    // The offscreen platform reads the screen in device pixels.
     const QString path = home.path() + QStringLiteral("/screen.json");
     writeFile(path, QStringLiteral(R"({"screens":[{"name":"S","x":0,"y":0,"width":%1,"height":%2,)"
-                                   R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
-                        .arg(size.width())
-                        .arg(size.height())
+                                   R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":%3}]})")
+                        .arg(qRound(size.width() * devicePixelRatio))
+                        .arg(qRound(size.height() * devicePixelRatio))
+                        .arg(devicePixelRatio)
                         .toUtf8());
     return path;
 }

@@ -1,19 +1,24 @@
 #pragma once
 
+#include "idleinhibitor.h"
 #include "stubbackend.h"
-#include "stubdesktop.h"
 #include "testhome.h"
+#include "theme.h"
+#include "translator.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
-// The window's QML loaded from its resources with stand-ins for the four
-// context properties, as main hands them over. One harness, one window.
+// The window's QML loaded from its resources with the four context
+// properties as main hands them over: the real Translator (English, unless
+// setLanguage says otherwise), Theme and IdleInhibitor, each on files of its
+// own, and a stand-in Backend. One harness, one window.
 class WindowHarness
 {
 public:
@@ -44,34 +49,48 @@ public:
     QVariant call(const char *function, const QVariantList &args = {});
     // Evaluates a QML expression in the window's own scope, ids included.
     QVariant eval(const QString &expression);
-    StubTranslator translator;
-    StubTheme theme;
+    // Replaces the theme's colour file and waits until the theme has read it.
+    bool writeTheme(const QByteArray &colors);
+    // Writes the language file and waits until the translator follows it.
+    bool setLanguage(const QString &code);
+
+private:
+    QTemporaryDir m_files;
+
+public:
+    Translator translator;
+    Theme theme;
     StubBackend backend;
-    StubIdle idle;
+    IdleInhibitor idle;
 
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
 };
 
-// Describes one offscreen screen of that size in the test home and returns
-// the file. One screen only: the available desktop spans every screen.
-QString writeTestScreen(const TestHome &home, QSize size);
+// Describes one offscreen screen of that size in logical pixels in the test
+// home and returns the file. One screen only: the available desktop spans
+// every screen. Under the offscreen platform only the screen carries the
+// pixel ratio (Screen.devicePixelRatio); its windows stay at 1.
+QString writeTestScreen(const TestHome &home, QSize size, qreal devicePixelRatio = 1);
 
-// main for window tests: offscreen on a screen of the given size, the
-// Material style, a private home.
-#define PELMORA_WINDOW_TEST_MAIN_ON(TestObject, screenSize)                                        \
+// main for window tests: offscreen on a screen of the given size and pixel
+// ratio, the Material style, a private home.
+#define PELMORA_WINDOW_TEST_MAIN_SCALED(TestObject, screenSize, devicePixelRatio)                  \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         TestHome home;                                                                             \
-        qputenv("QT_QPA_PLATFORM",                                                                 \
-                "offscreen:configfile=" + writeTestScreen(home, screenSize).toLocal8Bit());        \
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile="                                         \
+                + writeTestScreen(home, screenSize, devicePixelRatio).toLocal8Bit());              \
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");                                            \
         QGuiApplication app(argc, argv);                                                           \
         TestObject test;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
+
+#define PELMORA_WINDOW_TEST_MAIN_ON(TestObject, screenSize)                                        \
+    PELMORA_WINDOW_TEST_MAIN_SCALED(TestObject, screenSize, 1)
 
 // The desktop the sizing rules are stated for.
 #define PELMORA_WINDOW_TEST_MAIN(TestObject) PELMORA_WINDOW_TEST_MAIN_ON(TestObject, QSize(1920, 1050))
