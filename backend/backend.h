@@ -323,6 +323,7 @@ private:
     void savePosition();
 
     // File actions and the chooser's answers (backendactions.cpp)
+    QVideoFrame frameOnScreen();
     void copyFrame();
     void onPickerFailed(const QString &message);
     void onPickerCancelled();

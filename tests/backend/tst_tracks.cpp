@@ -60,6 +60,7 @@ private slots:
     void automaticChoice();
     void cyclingRemembersLater();
     void embeddedCuesReplaceThePlayersRendering();
+    void sinkTextUntilTheCuesAreIn();
     void sidecarCuesFollowSeeks();
     void unreadableSidecarSaysSoOnce();
     void setupOnceWhicheverArrivesFirst_data();
@@ -190,6 +191,30 @@ void TracksTest::embeddedCuesReplaceThePlayersRendering()
         b.seek(at);
         QCOMPARE(b.subtitleText(), text);
     }
+}
+
+void TracksTest::sinkTextUntilTheCuesAreIn()
+{
+    Backend &b = m_env->make();
+    I::ensurePlayer(b);
+    SubtitleTrack embedded;
+    embedded.embeddedIndex = 0;
+    embedded.cuesLoading = true;
+    I::subtitleTracks(b) = {embedded};
+    I::subtitleIndex(b) = 0;
+    I::position(b) = 1000;
+    QSignalSpy texts(&b, &Backend::subtitleTextChanged);
+
+    emit I::videoSink(b)->subtitleTextChanged(QStringLiteral("drawn by the player"));
+    QCOMPARE(b.subtitleText(), QStringLiteral("drawn by the player"));
+    emit I::videoSink(b)->subtitleTextChanged(QStringLiteral("drawn by the player"));
+    QCOMPARE(texts.size(), 1);  // only changes are announced
+
+    I::subtitleTracks(b)[0].cues = {{500, 2000, QStringLiteral("from the cues"), 2000}};
+    I::subtitleTracks(b)[0].cuesLoaded = true;
+    I::activeCues(b) = I::subtitleTracks(b).at(0).cues;
+    emit I::videoSink(b)->subtitleTextChanged(QStringLiteral("still drawn"));
+    QCOMPARE(b.subtitleText(), QStringLiteral("from the cues"));
 }
 
 void TracksTest::sidecarCuesFollowSeeks()

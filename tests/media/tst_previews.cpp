@@ -1,5 +1,6 @@
 #include "fakepath.h"
 #include "ffmpeglog.h"
+#include "processes.h"
 #include "fixtures.h"
 #include "previewcache.h"
 #include "previews.h"
@@ -207,16 +208,25 @@ private slots:
         TestHome home;
         const QString video = freshCopy(testVideo(10), home.path());
         FakePath fake;
-        FfmpegLog log(fake);
+        // Slow tiles, so that the job is surely still at its first ones when
+        // it is dropped; left alone it would finish them and the rest.
+        FfmpegLog log(fake, "sleep 3\n" + FakeProgram::runReal);
         int announced = 0;
         auto *previews = new frames::Previews;
         connect(previews, &frames::Previews::ready, this, [&] { ++announced; });
         previews->start(video, 10.0, QSize(320, 240));
-        QTRY_VERIFY_WITH_TIMEOUT(!log.commandLines().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.runs().isEmpty(), 20000);
         delete previews;
         waitForJobs();
         QCoreApplication::processEvents();
         QCOMPARE(announced, 0);
+        // Dropping the job stops it: the first tiles are killed, the last
+        // two never asked for, and no atlas is written.
+        const QList<FakeProgram::Run> runs = log.runs();
+        QVERIFY2(runs.size() <= 3, qPrintable(log.commandLines().join('\n')));
+        for (const FakeProgram::Run &run : runs)
+            QVERIFY(processGone(run.pid));
+        QVERIFY(!QFileInfo::exists(frames::atlasPathFor(video)));
     }
 
     void destroyedAfterJobPostedIsNeverCalledBack()

@@ -1,6 +1,7 @@
 #include "windowharness.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@ class TestMainWindow : public QObject
 
 private slots:
     void initTestCase();
+    void resourcesAtTheirFixedPaths();
+    void checkerTile();
 
     void sizesToEachKindOfMedium_data();
     void sizesToEachKindOfMedium();
@@ -72,6 +75,25 @@ void TestMainWindow::initTestCase()
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QVERIFY(image.save(m_picture));
+}
+
+void TestMainWindow::resourcesAtTheirFixedPaths()
+{
+    // main, the skill command and the picture view name these paths.
+    for (const char *path : {":/Main.qml", ":/pelmora.svg", ":/skill.md", ":/checker.svg", ":/Format.js"})
+        QVERIFY2(QFile::exists(QString::fromLatin1(path)), path);
+    QVERIFY(!QImage(QStringLiteral(":/pelmora.svg")).isNull());
+}
+
+void TestMainWindow::checkerTile()
+{
+    const QImage tile(QStringLiteral(":/checker.svg"));
+    QCOMPARE(tile.size(), QSize(16, 16));
+    // Lighter squares top left and bottom right.
+    QCOMPARE(QColor(tile.pixel(3, 3)), QColor("#3a3a3e"));
+    QCOMPARE(QColor(tile.pixel(12, 12)), QColor("#3a3a3e"));
+    QCOMPARE(QColor(tile.pixel(12, 3)), QColor("#2b2b2e"));
+    QCOMPARE(QColor(tile.pixel(3, 12)), QColor("#2b2b2e"));
 }
 
 void TestMainWindow::sizesToEachKindOfMedium_data()

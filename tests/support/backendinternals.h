@@ -47,6 +47,7 @@ struct BackendInternals
     static QVideoSink *&videoSink(Backend &b) { return b.m_videoSink; }
     static QVideoFrame &lastFrame(Backend &b) { return b.m_lastFrame; }
     static QSize &lastFrameSize(Backend &b) { return b.m_lastFrameSize; }
+    static QVideoFrame &heldFrame(Backend &b) { return b.m_heldFrame; }
     static bool &framesAccepted(Backend &b) { return b.m_framesAccepted; }
     static QVideoSink *&qmlSink(Backend &b) { return b.m_qmlSink; }
     static QStringList &playlist(Backend &b) { return b.m_playlist; }
