@@ -101,7 +101,7 @@ private slots:
     void playsAVideoDrivenOverTheBus()
     {
         const QString clip = fixture(QStringLiteral("blue.mkv"),
-                                     {"-f", "lavfi", "-i", "color=c=0x2850d0:size=320x240:rate=25", "-t", "30",
+                                     {"-f", "lavfi", "-i", "color=c=0x2850d0:size=640x360:rate=25", "-t", "120",
                                       "-c:v", "libx264", "-pix_fmt", "yuv420p"});
         QVERIFY(!clip.isEmpty());
         QProcess program;
