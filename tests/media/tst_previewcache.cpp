@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "images.h"
 #include "previewcache.h"
+#include "previews.h"
 #include "testhome.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -180,6 +182,41 @@ private slots:
         }
         QCOMPARE(prunes, 2);
         QVERIFY(QFileInfo::exists(folder + "/saved.jpg"));
+    }
+
+    // Only the atlas's save prunes at once; posters and strips leave it to
+    // the cadence of unforced saves.
+    void onlyTheAtlasForcesAPrune()
+    {
+        TestHome home;
+        const QString folder = frames::cacheDir();
+        QVERIFY(QDir().mkpath(folder));
+        const QString victim = folder + "/victim.jpg";
+        const auto overfill = [&] {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(frames::cacheByteLimit + 1));
+            file.close();
+            setTimes(victim, QDateTime::currentDateTime().addDays(-1));
+        };
+        // Unforced saves until one prunes: the next 31 will not.
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        overfill();
+        for (int i = 0; i < 32 && QFileInfo::exists(victim); ++i)
+            QVERIFY(frames::saveCacheJpeg(image, folder + "/saved.jpg", 80, false));
+        QVERIFY(!QFileInfo::exists(victim));
+
+        overfill();
+        const QString video = freshCopy(clip(2), home.path());
+        QVERIFY(!frames::poster(video, nullptr).isNull());
+        QVERIFY(!frames::makeFilmstrip(video, nullptr).isNull());
+        QVERIFY(QFileInfo::exists(victim));
+        frames::Previews previews;
+        QSignalSpy ready(&previews, &frames::Previews::ready);
+        previews.start(video, 2.0, QSize(320, 240));
+        QVERIFY(ready.wait(60000));
+        QVERIFY(!QFileInfo::exists(victim));
     }
 
     void fileLockIsSharedWhileHeld()
