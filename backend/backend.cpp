@@ -121,6 +121,7 @@ void Backend::resetMedia()
         ++m_mediaGeneration;
         m_lastFrame = QVideoFrame();
         m_lastFrameSize = QSize(-1, -1);
+        m_framesAccepted = false;
     }
     emit pictureCleared();
 

@@ -273,15 +273,20 @@ private:
 
     // Player and frames (backendplayer.cpp)
     void ensurePlayer();
+    void onPlayerSourceChanged();
     void onVideoFrame(const QVideoFrame &frame);
     void applyVideoSize(qint64 generation, QSize size, bool rotated);
     void onPlaybackStateChanged();
     void onMediaStatusChanged();
+    void onFirstReady();
+    void applyResume();
     void onPositionChanged(qint64 ms);
     void onDurationChanged(qint64 ms);
     void onSeekableChanged(bool seekable);
     void onHasVideoChanged(bool hasVideo);
     void onPlayerError();
+    // The error kind a QMediaPlayer::Error stands for.
+    static int playerErrorKind(int error);
     void onPreviewInputChanged();
     void startPreviews();
     void onPreviewsReady(const QString &atlasPath, const frames::PreviewLayout &layout);
@@ -304,6 +309,8 @@ private:
     void setAudioTrack(int index, bool remember);
     void setSubtitleTrack(int choice, bool remember);
     void loadCues(int choice);
+    void onCuesLoaded(int choice, bool embedded, const QList<subtitles::Cue> &cues,
+                      const QString &error);
     void updateSubtitleText();
 
     // Info panel (backendinfo.cpp)
@@ -316,6 +323,7 @@ private:
     void savePosition();
 
     // File actions and the chooser's answers (backendactions.cpp)
+    QVideoFrame frameOnScreen();
     void copyFrame();
     void onPickerFailed(const QString &message);
     void onPickerCancelled();
@@ -335,6 +343,8 @@ private:
     QMutex m_frameMutex;
     QVideoFrame m_lastFrame;            // guarded by m_frameMutex
     QSize m_lastFrameSize{-1, -1};      // guarded by m_frameMutex
+    // Closed by a change of medium until the player has the new source.
+    bool m_framesAccepted = true;       // guarded by m_frameMutex
     QMutex m_sinkMutex;
     QVideoSink *m_qmlSink = nullptr;    // guarded by m_sinkMutex
     QVideoFrame m_heldFrame;
@@ -391,6 +401,7 @@ private:
     bool m_tracksReady = false;
     qint64 m_resumePosition = -1;
     qint64 m_resumedFrom = -1;
+    qint64 m_pendingResume = -1;  // ready, waiting to become seekable
 
     // Tracks
     QList<subtitles::SubtitleFile> m_subtitleFiles;

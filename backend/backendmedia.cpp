@@ -1,7 +1,105 @@
 #include "backend.h"
 
-void Backend::startLoadJob(const QString &) {}
+#include "metadatamerge.h"
+#include "probe.h"
+#include "task.h"
 
-void Backend::applyMediaInfo(const MediaInfo &, const QList<subtitles::SubtitleFile> &, qint64) {}
+#include <QMediaMetaData>
+#include <QMediaPlayer>
 
-void Backend::updateMetadata() {}
+namespace {
+
+constexpr int probeTimeoutMs = 15000;
+
+struct LoadResult
+{
+    MediaInfo info;
+    QList<subtitles::SubtitleFile> files;
+};
+
+} // namespace
+
+void Backend::startLoadJob(const QString &path)
+{
+    const qint64 generation = m_mediaGeneration;
+    runTask(
+        this,
+        [path, cancel = m_cancelFlag] {
+            LoadResult result;
+            result.info = probeMedia(path, probeTimeoutMs, cancel.get());
+            result.files = subtitles::sidecarFiles(path);
+            return result;
+        },
+        [generation](Backend &self, const LoadResult &result) {
+            self.applyMediaInfo(result.info, result.files, generation);
+        });
+}
+
+void Backend::applyMediaInfo(const MediaInfo &info, const QList<subtitles::SubtitleFile> &files,
+                             qint64 generation)
+{
+    if (generation != m_mediaGeneration)
+        return;
+    m_mediaInfo = info;
+    m_subtitleFiles = files;
+    m_probed = true;
+    if (info.toolMissing)
+        emit notice(info.error);
+
+    m_chapters.clear();
+    m_chapterList.clear();
+    for (const MediaChapter &chapter : info.chapters) {
+        const Chapter record{qint64(chapter.start * 1000), chapter.title};
+        m_chapterList.append(record);
+        m_chapters.append(QVariantMap{{QStringLiteral("start"), record.startMs},
+                                      {QStringLiteral("title"), record.title}});
+    }
+    updateChapter();
+
+    if (m_title.isEmpty() && !info.title.isEmpty())
+        m_title = info.title;
+    if (m_artist.isEmpty() && !info.artist.isEmpty())
+        m_artist = info.artist;
+    updateInfo();
+    emit metadataChanged();
+    emit infoChanged();
+    setupTracks();
+}
+
+void Backend::updateMetadata()
+{
+    if (!m_player)
+        return;
+    const QMediaMetaData metaData = m_player->metaData();
+    const metadatamerge::Shown before{m_title, m_artist, m_videoSize, m_videoRotated};
+    const metadatamerge::Shown after =
+        metadatamerge::merge(before, metaData, m_player->hasVideo());
+    m_title = after.title;
+    m_artist = after.artist;
+    m_videoRotated = after.videoRotated;
+
+    if (m_coverArt.isEmpty() && !m_coverArtStarted) {
+        const QImage cover = metaData.value(QMediaMetaData::CoverArtImage).value<QImage>();
+        if (!cover.isNull()) {
+            m_coverArtStarted = true;
+            const qint64 generation = m_mediaGeneration;
+            runTask(
+                this, [cover] { return metadatamerge::coverDataUrl(cover); },
+                [generation](Backend &self, const QString &url) {
+                    if (generation != self.m_mediaGeneration)
+                        return;
+                    self.m_coverArtStarted = false;
+                    if (url.isEmpty())
+                        return;
+                    self.m_coverArt = url;
+                    emit self.metadataChanged();
+                });
+        }
+    }
+
+    if (after.videoSize != m_videoSize) {
+        m_videoSize = after.videoSize;
+        emit videoSizeChanged();
+    }
+    emit metadataChanged();
+}

@@ -1,31 +1,260 @@
 #include "backend.h"
 
+#include "inforows.h"
+#include "language.h"
+#include "task.h"
+#include "trackchoice.h"
+
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+
+namespace {
+
+const QString audioPreference = QStringLiteral("audioLanguage");
+const QString subtitlePreference = QStringLiteral("subtitleLanguage");
+
+QStringList trackLanguages(const QList<QMediaMetaData> &tracks)
+{
+    QStringList languages;
+    for (const QMediaMetaData &track : tracks)
+        languages << trackchoice::languageCode(track);
+    return languages;
+}
+
+} // namespace
+
 QString Backend::subtitleLabel() const
 {
-    return QString();
+    if (m_subtitleIndex < 0 || m_subtitleIndex >= m_subtitleTracks.size())
+        return QString();
+    return m_subtitleTracks.at(m_subtitleIndex).label;
 }
 
 QString Backend::audioLabel() const
 {
-    return QString();
+    if (m_audioIndex < 0 || m_audioIndex >= m_audioLabels.size())
+        return QString();
+    return m_audioLabels.at(m_audioIndex);
 }
 
-void Backend::cycleSubtitles() {}
+void Backend::cycleSubtitles()
+{
+    if (m_subtitleTracks.isEmpty())
+        return;
+    const int next = m_subtitleIndex + 1 < m_subtitleTracks.size() ? m_subtitleIndex + 1 : -1;
+    setSubtitleTrack(next, true);
+}
 
-void Backend::cycleAudio() {}
+void Backend::cycleAudio()
+{
+    if (m_audioLabels.size() < 2)
+        return;
+    setAudioTrack(int((m_audioIndex + 1) % m_audioLabels.size()), true);
+}
 
-void Backend::onPlayerTracksChanged() {}
+void Backend::onPlayerTracksChanged()
+{
+    if (m_isPicture || m_player->source().isEmpty())
+        return;
+    m_playerTracksReady = true;
+    setupTracks();
+}
 
-void Backend::onSinkSubtitleText(const QString &) {}
+void Backend::onSinkSubtitleText(const QString &text)
+{
+    m_sinkSubtitleText = text;
+    updateSubtitleText();
+}
 
-void Backend::setupTracks() {}
+void Backend::setupTracks()
+{
+    if (!m_player || !m_probed || !m_playerTracksReady || m_tracksReady)
+        return;
+    m_tracksReady = true;
 
-void Backend::updateTrackLabels() {}
+    m_subtitleTracks =
+        trackchoice::subtitleChoices(trackLanguages(m_player->subtitleTracks()),
+                                     streamsOfType(m_mediaInfo, QStringLiteral("subtitle")),
+                                     m_subtitleFiles);
+    updateTrackLabels();
 
-void Backend::setAudioTrack(int, bool) {}
+    const int audio = trackchoice::chooseAudioTrack(
+        m_audioLanguages, m_stateWriter.preference(audioPreference).toString(), m_uiLanguage,
+        m_player->activeAudioTrack());
+    if (audio >= 0)
+        setAudioTrack(audio, false);
 
-void Backend::setSubtitleTrack(int, bool) {}
+    QStringList choiceLanguages;
+    for (const SubtitleTrack &choice : std::as_const(m_subtitleTracks))
+        choiceLanguages << choice.language;
+    const QString audioLanguage = m_audioIndex >= 0 && m_audioIndex < m_audioLanguages.size()
+                                      ? m_audioLanguages.at(m_audioIndex)
+                                      : QString();
+    setSubtitleTrack(trackchoice::chooseSubtitle(
+                         choiceLanguages, m_stateWriter.preference(subtitlePreference).toString(),
+                         audioLanguage, m_uiLanguage),
+                     false);
 
-void Backend::loadCues(int) {}
+    updateInfo();
+    emit tracksChanged();
+    emit infoChanged();
+}
 
-void Backend::updateSubtitleText() {}
+void Backend::updateTrackLabels()
+{
+    m_audioLabels.clear();
+    m_audioLanguages.clear();
+    const QList<QMediaMetaData> audioTracks = m_player ? m_player->audioTracks() : QList<QMediaMetaData>();
+    const QList<MediaStream> audioStreams = streamsOfType(m_mediaInfo, QStringLiteral("audio"));
+    for (int i = 0; i < audioTracks.size(); ++i) {
+        QString code = trackchoice::languageCode(audioTracks.at(i));
+        QString title = audioTracks.at(i).stringValue(QMediaMetaData::Title);
+        QString channels;
+        if (i < audioStreams.size()) {
+            const MediaStream &stream = audioStreams.at(i);
+            if (code.isEmpty())
+                code = normalizeLanguage(stream.language);
+            if (title.isEmpty())
+                title = stream.title;
+            channels = inforows::channelLabel(stream);
+        }
+        QString label = inforows::joinLabelParts({languageName(code), title, channels});
+        if (label.isEmpty())
+            label = tr("Track %1").arg(i + 1);
+        m_audioLabels << label;
+        m_audioLanguages << code;
+    }
+
+    const QList<QMediaMetaData> subtitleTracks =
+        m_player ? m_player->subtitleTracks() : QList<QMediaMetaData>();
+    const QList<MediaStream> subtitleStreams = streamsOfType(m_mediaInfo, QStringLiteral("subtitle"));
+    for (SubtitleTrack &choice : m_subtitleTracks) {
+        if (choice.fileIndex >= 0) {
+            if (choice.fileIndex < m_subtitleFiles.size())
+                choice.label = m_subtitleFiles.at(choice.fileIndex).label;
+            continue;
+        }
+        const int index = choice.embeddedIndex;
+        QString title;
+        if (index < subtitleTracks.size())
+            title = subtitleTracks.at(index).stringValue(QMediaMetaData::Title);
+        if (title.isEmpty() && index < subtitleStreams.size())
+            title = subtitleStreams.at(index).title;
+        choice.label = inforows::joinLabelParts({languageName(choice.language), title});
+        if (choice.label.isEmpty())
+            choice.label = tr("Subtitles %1").arg(index + 1);
+    }
+}
+
+void Backend::setAudioTrack(int index, bool remember)
+{
+    if (index < 0 || !m_player || index >= m_player->audioTracks().size())
+        return;
+    m_audioIndex = index;
+    if (m_player->activeAudioTrack() != index)
+        m_player->setActiveAudioTrack(index);
+    if (remember && index < m_audioLanguages.size() && !m_audioLanguages.at(index).isEmpty())
+        m_stateWriter.setPreference(audioPreference, m_audioLanguages.at(index));
+    emit tracksChanged();
+}
+
+void Backend::setSubtitleTrack(int choice, bool remember)
+{
+    if (!m_player)
+        return;
+    m_subtitleIndex = choice >= 0 && choice < m_subtitleTracks.size() ? choice : -1;
+    m_activeCues.clear();
+    m_sinkSubtitleText.clear();
+    if (m_subtitleIndex < 0) {
+        m_player->setActiveSubtitleTrack(-1);
+        if (remember)
+            m_stateWriter.setPreference(subtitlePreference, QStringLiteral("off"));
+    } else {
+        const SubtitleTrack &track = m_subtitleTracks.at(m_subtitleIndex);
+        m_player->setActiveSubtitleTrack(track.embeddedIndex);
+        const QString language = track.language;
+        loadCues(m_subtitleIndex);
+        if (remember && !language.isEmpty())
+            m_stateWriter.setPreference(subtitlePreference, language);
+    }
+    updateSubtitleText();
+    emit tracksChanged();
+}
+
+void Backend::loadCues(int choice)
+{
+    SubtitleTrack &track = m_subtitleTracks[choice];
+    if (track.cuesLoaded) {
+        m_activeCues = track.cues;
+        // Our own cues are drawn; the player's rendering would double them.
+        if (track.embeddedIndex >= 0)
+            m_player->setActiveSubtitleTrack(-1);
+        return;
+    }
+    if (track.cuesLoading)
+        return;
+    const bool embedded = track.embeddedIndex >= 0;
+    QString path;
+    int stream = 0;
+    if (embedded) {
+        path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
+        stream = track.embeddedIndex;
+    } else if (track.fileIndex < m_subtitleFiles.size()) {
+        path = m_subtitleFiles.at(track.fileIndex).path;
+    }
+    if (path.isEmpty())
+        return;
+    track.cuesLoading = true;
+    const qint64 generation = m_mediaGeneration;
+    runTask(
+        this,
+        [path, stream, cancel = m_cancelFlag] {
+            QString error;
+            QList<subtitles::Cue> cues = subtitles::load(path, stream, &error, cancel.get());
+            return std::make_pair(cues, error);
+        },
+        [generation, choice, embedded](Backend &self,
+                                        const std::pair<QList<subtitles::Cue>, QString> &result) {
+            if (generation != self.m_mediaGeneration || choice < 0
+                || choice >= self.m_subtitleTracks.size())
+                return;
+            self.onCuesLoaded(choice, embedded, result.first, result.second);
+        });
+}
+
+void Backend::onCuesLoaded(int choice, bool embedded, const QList<subtitles::Cue> &cues,
+                           const QString &error)
+{
+    SubtitleTrack &track = m_subtitleTracks[choice];
+    track.cuesLoading = false;
+    // The player keeps drawing a stream that gave nothing; a later choice
+    // of it tries again.
+    if (embedded && cues.isEmpty())
+        return;
+    track.cues = cues;
+    track.cuesLoaded = true;
+    if (choice != m_subtitleIndex)
+        return;
+    m_activeCues = cues;
+    if (embedded)
+        m_player->setActiveSubtitleTrack(-1);
+    if (cues.isEmpty() && !error.isEmpty())
+        emit notice(error);
+    updateSubtitleText();
+}
+
+void Backend::updateSubtitleText()
+{
+    QString text;
+    if (m_subtitleIndex >= 0 && m_subtitleIndex < m_subtitleTracks.size()) {
+        const SubtitleTrack &track = m_subtitleTracks.at(m_subtitleIndex);
+        if (track.fileIndex >= 0 || track.cuesLoaded)
+            text = subtitles::textAt(m_activeCues, m_position);
+        else
+            text = m_sinkSubtitleText;
+    }
+    if (text == m_subtitleText)
+        return;
+    m_subtitleText = text;
+    emit subtitleTextChanged();
+}

@@ -35,6 +35,7 @@ Rectangle {
         spacing: 7
 
         Icon {
+            objectName: "buttonIcon"
             anchors.verticalCenter: parent.verticalCenter
             visible: button.icon !== ""
             name: button.icon
@@ -65,6 +66,7 @@ Rectangle {
     }
 
     ToolTip {
+        objectName: "buttonTip"
         visible: button.label !== "" && button.hovered
         delay: 500
         text: button.shortcut !== "" ? button.label + "   " + button.shortcut : button.label

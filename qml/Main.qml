@@ -516,7 +516,9 @@ ApplicationWindow {
             autoTransform: true
             source: win.picture && !backend.vector && !backend.animated ? backend.pictureSource : ""
             onStatusChanged: root.showPicture()
-            onSourceChanged: root.showPicture()
+            // The source changes before the status does: until the decoder has
+            // started on it, the old picture's Ready would pass for the new one.
+            onSourceChanged: Qt.callLater(root.showPicture)
         }
 
         Column {

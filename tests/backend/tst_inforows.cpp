@@ -3,11 +3,10 @@
 #include "exifwriter.h"
 #include "files.h"
 #include "fixtures.h"
+#include "images.h"
 #include "picture.h"
 #include "probe.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,17 +25,6 @@ Rows rowPairs(const QVariantList &rows)
                       map.value(QStringLiteral("value")).toString()});
     }
     return pairs;
-}
-
-QByteArray jpegBytes(QSize size)
-{
-    QImage image(size, QImage::Format_Grayscale8);
-    image.fill(128);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "jpeg").write(image);
-    return bytes;
 }
 
 MediaStream stream(const QString &type, const QString &codec)
@@ -177,7 +165,7 @@ void InfoRowsTest::photoRowsFollowTheLocale()
     QLocale::setDefault(locale);
     QTemporaryDir dir;
     const QString path = writeIn(dir, QStringLiteral("photo.jpg"),
-                                 insertAfterStart(jpegBytes(QSize(4000, 3000)),
+                                 insertAfterStart(imageBytes(solidImage(QSize(4000, 3000), Qt::gray), "JPEG"),
                                                   exifSegment(cameraTiff().block())));
     const PictureInfo picture = probePicture(path);
     QVERIFY2(picture.error.isEmpty(), qPrintable(picture.error));

@@ -27,8 +27,9 @@ struct InhibitorRequests
 
     static InhibitorRequests parse(const QByteArray &log)
     {
-        static const QRegularExpression create(QStringLiteral(
-            R"(-> zwp_idle_inhibit_manager_v1@\d+\.create_inhibitor\(new id zwp_idle_inhibitor_v1@\d+, (wl_surface@\d+)\))"));
+        static const QRegularExpression create(
+            QStringLiteral(R"(-> zwp_idle_inhibit_manager_v1@\d+\.create_inhibitor)"
+                           R"(\(new id zwp_idle_inhibitor_v1@\d+, (wl_surface@\d+)\))"));
         static const QRegularExpression destroy(
             QStringLiteral(R"(-> zwp_idle_inhibitor_v1@\d+\.destroy\(\))"));
         InhibitorRequests requests;
@@ -111,6 +112,14 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
 };
+
+// The client's answer for this state of the inhibitor.
+QByteArray state(int active, const char *window, int activeChanges, int windowChanges)
+{
+    return QByteArray("active=") + QByteArray::number(active) + " window=" + window
+           + " activeChanged=" + QByteArray::number(activeChanges)
+           + " windowChanged=" + QByteArray::number(windowChanges);
+}
 
 bool inhibits(const HeadlessSway &sway, const QString &window)
 {
@@ -198,14 +207,14 @@ private slots:
     void offscreenClientSendsNothing()
     {
         IdleClient client(QStringLiteral("offscreen"), m_sway->display());
-        QCOMPARE(client.send("follow a"), QByteArray("active=0 window=a activeChanged=0 windowChanged=1"));
-        QCOMPARE(client.send("show a"), QByteArray("active=0 window=a activeChanged=0 windowChanged=1"));
-        QCOMPARE(client.send("active 1"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
-        QCOMPARE(client.send("hide a"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
-        QCOMPARE(client.send("show a"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
-        QCOMPARE(client.send("follow b"), QByteArray("active=1 window=b activeChanged=1 windowChanged=2"));
-        QCOMPARE(client.send("delete b"), QByteArray("active=1 window=none activeChanged=1 windowChanged=2"));
-        QCOMPARE(client.send("active 0"), QByteArray("active=0 window=none activeChanged=2 windowChanged=2"));
+        QCOMPARE(client.send("follow a"), state(0, "a", 0, 1));
+        QCOMPARE(client.send("show a"), state(0, "a", 0, 1));
+        QCOMPARE(client.send("active 1"), state(1, "a", 1, 1));
+        QCOMPARE(client.send("hide a"), state(1, "a", 1, 1));
+        QCOMPARE(client.send("show a"), state(1, "a", 1, 1));
+        QCOMPARE(client.send("follow b"), state(1, "b", 1, 2));
+        QCOMPARE(client.send("delete b"), state(1, "none", 1, 2));
+        QCOMPARE(client.send("active 0"), state(0, "none", 2, 2));
         QVERIFY(client.quit());
         QCOMPARE(client.requests().all, 0);
     }
@@ -213,18 +222,18 @@ private slots:
     void inhibitsWhileActiveAndVisible()
     {
         IdleClient client(QStringLiteral("wayland"), m_sway->display());
-        QCOMPARE(client.send("show a"), QByteArray("active=0 window=none activeChanged=0 windowChanged=0"));
-        QCOMPARE(client.send("follow a"), QByteArray("active=0 window=a activeChanged=0 windowChanged=1"));
+        QCOMPARE(client.send("show a"), state(0, "none", 0, 0));
+        QCOMPARE(client.send("follow a"), state(0, "a", 0, 1));
         QTRY_VERIFY_WITH_TIMEOUT(shown(*m_sway, "a"), swayLimitMs);
         QCOMPARE(client.requests().created, 0);
 
-        QCOMPARE(client.send("active 1"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
+        QCOMPARE(client.send("active 1"), state(1, "a", 1, 1));
         QTRY_COMPARE(client.requests().created, 1);
         QTRY_VERIFY_WITH_TIMEOUT(inhibits(*m_sway, "a"), swayLimitMs);
 
         // The same value again touches nothing.
-        QCOMPARE(client.send("active 1"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
-        QCOMPARE(client.send("follow a"), QByteArray("active=1 window=a activeChanged=1 windowChanged=1"));
+        QCOMPARE(client.send("active 1"), state(1, "a", 1, 1));
+        QCOMPARE(client.send("follow a"), state(1, "a", 1, 1));
         QCOMPARE(client.requests().created, 1);
         QCOMPARE(client.requests().live(), 1);
 
@@ -238,7 +247,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(inhibits(*m_sway, "a"), swayLimitMs);
 
         // No longer active: given back, and the compositor lets idling happen.
-        QCOMPARE(client.send("active 0"), QByteArray("active=0 window=a activeChanged=2 windowChanged=1"));
+        QCOMPARE(client.send("active 0"), state(0, "a", 2, 1));
         QTRY_COMPARE(client.requests().live(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(shown(*m_sway, "a") && !inhibits(*m_sway, "a"), swayLimitMs);
         QCOMPARE(client.requests().created, 2);
@@ -271,7 +280,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(inhibits(*m_sway, "a"), swayLimitMs);
         QCOMPARE(client.requests().created, 1);
 
-        QCOMPARE(client.send("follow b"), QByteArray("active=1 window=b activeChanged=1 windowChanged=2"));
+        QCOMPARE(client.send("follow b"), state(1, "b", 1, 2));
         QTRY_COMPARE(client.requests().created, 2);
         QCOMPARE(client.requests().live(), 1);
         QVERIFY(client.requests().surfaces.at(0) != client.requests().surfaces.at(1));
@@ -289,9 +298,9 @@ private slots:
         // A destroyed window reads as none, and none again changes nothing.
         client.send("show b");
         QTRY_COMPARE(client.requests().created, 3);
-        QCOMPARE(client.send("delete b"), QByteArray("active=1 window=none activeChanged=1 windowChanged=2"));
+        QCOMPARE(client.send("delete b"), state(1, "none", 1, 2));
         QTRY_COMPARE(client.requests().live(), 0);
-        QCOMPARE(client.send("follow none"), QByteArray("active=1 window=none activeChanged=1 windowChanged=2"));
+        QCOMPARE(client.send("follow none"), state(1, "none", 1, 2));
         QVERIFY(client.quit());
     }
 };

@@ -332,6 +332,10 @@ void MprisTest::playerctlDrives()
     QTRY_VERIFY(backend().stopped());
     QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
 
+    playerctl({QStringLiteral("play")});
+    QTRY_VERIFY(backend().playing());
+    playerctl({QStringLiteral("pause")});
+    QTRY_VERIFY(!backend().playing());
     listener.seeks.clear();
     playerctl({QStringLiteral("position"), QStringLiteral("2")});
     QTRY_COMPARE(listener.seeks.size(), 1);

@@ -1,6 +1,8 @@
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "files.h"
 #include "guitestmain.h"
+#include "processes.h"
 #include "theme.h"
 
 #include <QDir>
@@ -12,66 +14,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-#include <csignal>
 #include <memory>
 #include <optional>
 
 namespace {
 
-// hyprctl as the test wants it: prints the answer file, exits with the code
-// file's number, or hangs while the hang file exists. Every run adds its pid
-// to the runs file.
-class FakeHyprctl
+const QByteArray twelve = R"({"option": "decoration:rounding", "int": 12, "set": true})";
+constexpr int hangMs = 60000;
+
+// hyprctl first on the PATH, answering a radius of 12 at once until told otherwise.
+struct FakeHyprctl
 {
-public:
-    FakeHyprctl()
-    {
-        const QByteArray dir = QFile::encodeName(m_dir.path());
-        m_path = m_fake.addScript(QStringLiteral("hyprctl"),
-                                  "d='" + dir + "'\n"
-                                  "echo $$ >> \"$d/runs\"\n"
-                                  "echo \"$@\" > \"$d/args\"\n"
-                                  "[ -f \"$d/hang\" ] && exec sleep 60\n"
-                                  "cat \"$d/answer\" 2>/dev/null\n"
-                                  "exit \"$(cat \"$d/code\" 2>/dev/null || echo 0)\"");
-        answer("{\"option\": \"decoration:rounding\", \"int\": 12, \"set\": true}");
-    }
+    FakeHyprctl() { program.output(twelve); }
 
-    QString path() const { return m_path; }
-    void answer(const QByteArray &json, int code = 0)
-    {
-        writeIn(m_dir, "answer", json);
-        writeIn(m_dir, "code", QByteArray::number(code));
-    }
-    void hang(bool on)
-    {
-        if (on)
-            writeIn(m_dir, "hang", "");
-        else
-            QFile::remove(m_dir.filePath("hang"));
-    }
-    QList<qint64> runs() const
-    {
-        QList<qint64> pids;
-        for (const QByteArray &line : readFile(m_dir.filePath("runs")).split('\n')) {
-            if (!line.isEmpty())
-                pids << line.toLongLong();
-        }
-        return pids;
-    }
-    QByteArray args() const { return readFile(m_dir.filePath("args")).trimmed(); }
-
-private:
-    FakePath m_fake;
-    QTemporaryDir m_dir;
-    QString m_path;
+    FakePath path;
+    FakeProgram program{path, QStringLiteral("hyprctl")};
 };
-
-bool processGone(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
-}
 
 // Hyprland's event socket, played by the test: it accepts every connection
 // and writes what the test says to the newest.
@@ -125,7 +83,7 @@ private:
 
     // A theme with a fake hyprctl and an event server, once both have
     // answered the runs of the start (one at construction, one on connection).
-    void startHyprland(std::unique_ptr<Theme> &theme, FakeHyprctl &hyprctl, EventServer &server)
+    void startHyprland(std::unique_ptr<Theme> &theme, FakeProgram &hyprctl, EventServer &server)
     {
         QVERIFY(server.listen());
         theme = std::make_unique<Theme>(stateDir(), nullptr, hyprctl.path(), socketPath());
@@ -237,13 +195,14 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(int, code);
         QFETCH(int, radius);
-        FakeHyprctl hyprctl;
-        hyprctl.answer(answer, code);
+        FakeHyprctl fake;
+        FakeProgram &hyprctl = fake.program;
+        hyprctl.output(answer).exitCode(code);
         Theme theme(stateDir(), nullptr, hyprctl.path());
         QSignalSpy changed(&theme, &Theme::changed);
         QSignalSpy finished(radiusProcess(theme), &QProcess::finished);
         QVERIFY(finished.wait());
-        QCOMPARE(hyprctl.args(), QByteArray("-j getoption decoration:rounding"));
+        QCOMPARE(hyprctl.commandLines().value(0), QStringLiteral("-j getoption decoration:rounding"));
         QCOMPARE(theme.radius(), radius);
         QCOMPARE(changed.count(), radius ? 1 : 0);
     }
@@ -260,8 +219,9 @@ private slots:
 
     void hangingHyprctlIsKilled()
     {
-        FakeHyprctl hyprctl;
-        hyprctl.hang(true);
+        FakeHyprctl fake;
+        FakeProgram &hyprctl = fake.program;
+        hyprctl.sleepMs(hangMs);
         QElapsedTimer clock;
         clock.start();
         std::unique_ptr<Theme> theme;
@@ -270,8 +230,8 @@ private slots:
         theme = std::make_unique<Theme>(stateDir(), nullptr, hyprctl.path(), socketPath());
         QSignalSpy finished(radiusProcess(*theme), &QProcess::finished);
         QTRY_COMPARE(hyprctl.runs().size(), 1);
-        const qint64 hung = hyprctl.runs().first();
-        hyprctl.hang(false);
+        const qint64 hung = hyprctl.runs().first().pid;
+        hyprctl.sleepMs(0);
         QVERIFY(finished.wait());
         QVERIFY(clock.elapsed() >= 450);
         QCOMPARE(finished.first().at(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
@@ -285,11 +245,12 @@ private slots:
 
     void destructionKillsHyprctl()
     {
-        FakeHyprctl hyprctl;
-        hyprctl.hang(true);
+        FakeHyprctl fake;
+        FakeProgram &hyprctl = fake.program;
+        hyprctl.sleepMs(hangMs);
         auto theme = std::make_unique<Theme>(stateDir(), nullptr, hyprctl.path());
         QTRY_COMPARE(hyprctl.runs().size(), 1);
-        const qint64 pid = hyprctl.runs().first();
+        const qint64 pid = hyprctl.runs().first().pid;
         QVERIFY(!processGone(pid));
         theme.reset();
         QVERIFY(processGone(pid));
@@ -297,7 +258,8 @@ private slots:
 
     void eventLines()
     {
-        FakeHyprctl hyprctl;
+        FakeHyprctl fake;
+        FakeProgram &hyprctl = fake.program;
         EventServer server(socketPath());
         std::unique_ptr<Theme> theme;
         startHyprland(theme, hyprctl, server);
@@ -318,7 +280,7 @@ private slots:
         QCOMPARE(process->state(), QProcess::NotRunning);
         QCOMPARE(hyprctl.runs().size(), 3);
 
-        hyprctl.answer(R"({"int": 5})");
+        hyprctl.output(R"({"int": 5})");
         server.send("oaded>>\n");
         QVERIFY(read.wait());
         QVERIFY(process->state() != QProcess::NotRunning);
@@ -327,7 +289,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
 
         // Two events in one read are two requests: one run and one queued.
-        hyprctl.answer(R"({"int": 7})");
+        hyprctl.output(R"({"int": 7})");
         server.send("configreloaded>>x\nconfigreloaded>>y\n");
         QTRY_COMPARE(hyprctl.runs().size(), 6);
         QTRY_COMPARE(process->state(), QProcess::NotRunning);
@@ -336,7 +298,8 @@ private slots:
 
     void requestsDuringARunQueueOneMore()
     {
-        FakeHyprctl hyprctl;
+        FakeHyprctl fake;
+        FakeProgram &hyprctl = fake.program;
         EventServer server(socketPath());
         std::unique_ptr<Theme> theme;
         startHyprland(theme, hyprctl, server);
@@ -344,11 +307,11 @@ private slots:
         QSignalSpy finished(process, &QProcess::finished);
 
         // This run hangs until it is killed; the requests arrive meanwhile.
-        hyprctl.hang(true);
+        hyprctl.sleepMs(hangMs);
         server.send("configreloaded>>\n");
         QTRY_COMPARE(hyprctl.runs().size(), 3);
-        hyprctl.hang(false);
-        hyprctl.answer(R"({"int": 6})");
+        hyprctl.sleepMs(0);
+        hyprctl.output(R"({"int": 6})");
         // Three more requests while it runs.
         server.send("configreloaded>>a\nconfigreloaded>>b\n");
         server.send("configreloaded>>c\n");
@@ -384,7 +347,8 @@ private slots:
         const QByteArray signature = "testsignature";
         qputenv("HYPRLAND_INSTANCE_SIGNATURE", signature);
         const auto unset = qScopeGuard([] { qunsetenv("HYPRLAND_INSTANCE_SIGNATURE"); });
-        FakeHyprctl hyprctl; // first on the PATH
+        FakeHyprctl fake;
+        FakeProgram &hyprctl = fake.program; // first on the PATH
         const QString socket = m_home->runtimeDir() + "/hypr/" + signature + "/.socket2.sock";
         QVERIFY(QDir().mkpath(QFileInfo(socket).path()));
         EventServer server(socket);

@@ -1,3 +1,4 @@
+#include "envvar.h"
 #include "files.h"
 #include "guitestmain.h"
 #include "translator.h"
@@ -19,30 +20,6 @@
 #include <optional>
 
 namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            m_old = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            qputenv(m_name, *m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    std::optional<QByteArray> m_old;
-};
 
 void writeCatalogue(const QTemporaryDir &dir, const QString &code, const QJsonObject &members)
 {
@@ -372,7 +349,7 @@ private slots:
         QTemporaryDir family;
         if (!locales.isEmpty())
             QVERIFY(writeFile(family.filePath("default/i18n/locales.json"), locales));
-        const ScopedEnv tellurn("TELLURN_PATH", QFile::encodeName(family.path()));
+        const EnvVar tellurn("TELLURN_PATH", QFile::encodeName(family.path()));
         setLanguage(code);
         QGuiApplication::setLayoutDirection(direction == Qt::LeftToRight ? Qt::RightToLeft
                                                                          : Qt::LeftToRight);
@@ -393,12 +370,9 @@ private slots:
         if (!writeFile(root + "/i18n/locales.json", R"({"de": {"formatLocale": "ar_EG"}})"))
             QSKIP("cannot write at the root of the file system");
         const auto removeRoot = qScopeGuard([root] { QDir(root).removeRecursively(); });
-        for (const QByteArray &value : {QByteArray(), QByteArray("")}) {
-            std::optional<ScopedEnv> tellurn;
-            if (value.isNull())
-                qunsetenv("TELLURN_PATH");
-            else
-                tellurn.emplace("TELLURN_PATH", value);
+        const std::optional<QByteArray> unset, empty = QByteArray("");
+        for (const std::optional<QByteArray> &value : {unset, empty}) {
+            const EnvVar tellurn("TELLURN_PATH", value);
             QCOMPARE(formatLocaleFor(QStringLiteral("de")).name(), QStringLiteral("de_DE"));
         }
     }

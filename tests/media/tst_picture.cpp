@@ -22,6 +22,30 @@ QString lavfi(const QString &name, const QString &source, const QStringList &ext
 const char *svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\">"
                       "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/></svg>\n";
 
+// One icon file holding the images of two single-image icons: the header,
+// both directory entries with their data offsets moved, then both images.
+QByteArray twoImageIcon(const QByteArray &first, const QByteArray &second)
+{
+    if (first.size() < 22 || second.size() < 22)
+        return QByteArray();
+    const auto le32 = [](const QByteArray &bytes, int at) {
+        return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8
+            | quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+    };
+    const auto put32 = [](QByteArray &bytes, int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(value >> (8 * i));
+    };
+    const QByteArray firstData = first.mid(int(le32(first, 18)));
+    const QByteArray secondData = second.mid(int(le32(second, 18)));
+    QByteArray icon = first.left(6);
+    icon[4] = 2;
+    QByteArray firstEntry = first.mid(6, 16), secondEntry = second.mid(6, 16);
+    put32(firstEntry, 12, 6 + 2 * 16);
+    put32(secondEntry, 12, quint32(6 + 2 * 16 + firstData.size()));
+    return icon + firstEntry + secondEntry + firstData + secondData;
+}
+
 } // namespace
 
 class TestPicture : public QObject
@@ -137,6 +161,46 @@ private slots:
         QCOMPARE(info.size, QSize(64, 48));
         QCOMPARE(info.frames, count);
         QCOMPARE(info.animated, animated);
+    }
+
+    // Formats Qt writes itself: the name shown, the number of images and
+    // the size. An icon with two sizes is not an animation; the ICNS reader
+    // cannot tell a size without decoding, so it stays unknown.
+    void writtenFormats_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QSize>("size");
+        const QImage image = solidImage({48, 32}, Qt::darkGreen);
+        QTest::newRow("BMP") << "a.bmp" << imageBytes(image, "BMP") << "BMP" << 1 << QSize(48, 32);
+        QTest::newRow("PPM") << "a.ppm" << imageBytes(image, "PPM") << "PPM" << 1 << QSize(48, 32);
+        QTest::newRow("XPM") << "a.xpm" << imageBytes(image, "XPM") << "XPM" << 1 << QSize(48, 32);
+        QTest::newRow("WebP") << "a.webp" << imageBytes(image, "WEBP") << "WebP" << 1 << QSize(48, 32);
+        QTest::newRow("TIFF") << "a.tiff" << imageBytes(image, "TIFF") << "TIFF" << 1 << QSize(48, 32);
+        const QImage square = solidImage({32, 32}, Qt::darkGreen);
+        QTest::newRow("ICO, two images")
+            << "a.ico" << twoImageIcon(imageBytes(square, "ICO"), imageBytes(square.scaled(16, 16), "ICO")) << "ICO"
+            << 2 << QSize(32, 32);
+        QTest::newRow("ICNS") << "a.icns" << imageBytes(square, "ICNS") << "ICNS" << 1 << QSize(-1, -1);
+    }
+
+    void writtenFormats()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, format);
+        QFETCH(int, frames);
+        QFETCH(QSize, size);
+        QVERIFY2(!bytes.isEmpty(), "Qt could not write the format");
+        const PictureInfo info = probePicture(write(name, bytes));
+        QCOMPARE(info.error, QString());
+        QCOMPARE(info.format, format);
+        QCOMPARE(info.frames, frames);
+        QVERIFY(!info.animated);
+        QCOMPARE(info.size, size);
+        QCOMPARE(info.bytes, bytes.size());
     }
 
     void transparency_data()
@@ -312,12 +376,39 @@ private slots:
         QCOMPARE(error, QStringLiteral("untouched"));
     }
 
+    // The camera's orientation comes first, then the user's turn. A mirrored
+    // orientation tells the two orders apart: turned first, the marked
+    // corner would end up elsewhere.
+    void loadAppliesOrientationFirst_data()
+    {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("marked"); // a pixel of the red corner as shown
+        // Orientation 5 mirrors along the diagonal from the top-left corner,
+        // which keeps that corner where it is.
+        QTest::newRow("orientation alone") << 0 << QSize(300, 400) << QPoint(5, 5);
+        QTest::newRow("then a quarter right") << 90 << QSize(400, 300) << QPoint(394, 5);
+        QTest::newRow("then a quarter left") << -90 << QSize(400, 300) << QPoint(5, 294);
+    }
+
     void loadAppliesOrientationFirst()
     {
-        const QString path = jpegWithExif(QStringLiteral("turned6.jpg"), orientationSegment(6));
-        QVERIFY(!path.isEmpty());
-        QCOMPARE(loadPicture(path, 0, nullptr).size(), QSize(300, 400));
-        QCOMPARE(loadPicture(path, 90, nullptr).size(), QSize(400, 300));
+        QFETCH(int, rotation);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, marked);
+        // 400 x 300 as stored, blue with a red square in the top-left corner.
+        QImage stored = solidImage({400, 300}, Qt::blue);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                stored.setPixel(x, y, qRgb(255, 0, 0));
+        const QString path = write(QStringLiteral("mirrored.jpg"),
+                                   insertAfterStart(imageBytes(stored, "JPEG", 95), orientationSegment(5)));
+        const QImage image = loadPicture(path, rotation, nullptr);
+        QCOMPARE(image.size(), size);
+        const QColor corner(image.pixel(marked));
+        QVERIFY2(corner.red() > 200 && corner.blue() < 80, qPrintable(corner.name()));
+        const QColor middle(image.pixel(size.width() / 2, size.height() / 2));
+        QVERIFY2(middle.blue() > 200 && middle.red() < 80, qPrintable(middle.name()));
     }
 
     void loadFailure()

@@ -1,6 +1,7 @@
 #include "windowharness.h"
 
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlProperty>
 #include <QTemporaryDir>
 
@@ -30,6 +31,8 @@ private slots:
     void volumeSlider();
     void rateCycle_data();
     void rateCycle();
+    void controlButton_data();
+    void controlButton();
     void buttonsCallTheBackend_data();
     void buttonsCallTheBackend();
 
@@ -462,6 +465,52 @@ void TestControls::rateCycle()
     const QList<QVariantList> changes = h.backend.callsTo("changeRate");
     QCOMPARE(changes.size(), 1);
     QCOMPARE(rate + changes.first().first().toDouble(), next);
+}
+
+void TestControls::controlButton_data()
+{
+    QTest::addColumn<QVariantMap>("properties");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("iconSize");
+    QTest::addColumn<QString>("iconColour");
+    QTest::addColumn<QString>("accessibleName");
+
+    QTest::newRow("icon only") << QVariantMap{{"icon", "loop"}} << QSize(36, 36) << 18 << "#e6e6ea" << "";
+    QTest::newRow("primary") << QVariantMap{{"icon", "play"}, {"primary", true}} << QSize(46, 46) << 20
+                             << "accentForeground" << "";
+    QTest::newRow("subtle") << QVariantMap{{"icon", "help"}, {"subtle", true}, {"label", "Help"}} << QSize(36, 36)
+                            << 18 << "#9a9aa0" << "Help";
+    QTest::newRow("checked") << QVariantMap{{"icon", "loop"}, {"checked", true}} << QSize(36, 36) << 18 << "accent"
+                             << "";
+    QTest::newRow("labelled") << QVariantMap{{"icon", "subs"}, {"text", "English"}} << QSize(-1, 30) << 14
+                              << "#e6e6ea" << "English";
+}
+
+void TestControls::controlButton()
+{
+    QFETCH(QVariantMap, properties);
+    QFETCH(QSize, size);
+    QFETCH(int, iconSize);
+    QFETCH(QString, iconColour);
+    QFETCH(QString, accessibleName);
+
+    WindowHarness h;
+    QQmlComponent component(&h.engine(), QUrl(QStringLiteral("qrc:/ControlButton.qml")));
+    std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
+    auto *button = qobject_cast<QQuickItem *>(made.get());
+    QVERIFY2(button, qPrintable(component.errorString()));
+    QQuickItem *icon = WindowHarness::findIn(button, "buttonIcon");
+    QCOMPARE(button->height(), double(size.height()));
+    if (size.width() > 0)
+        QCOMPARE(button->width(), double(size.width()));
+    else
+        QCOMPARE(button->width(), button->childItems().first()->width() + 20);
+    QCOMPARE(icon->property("size").toInt(), iconSize);
+    const QColor expected = iconColour.startsWith('#') ? QColor(iconColour) : h.theme.property(iconColour.toUtf8()).value<QColor>();
+    QCOMPARE(icon->property("color").value<QColor>(), expected);
+    QCOMPARE(button->property("color").value<QColor>(),
+             properties.value("primary").toBool() ? h.theme.accent() : QColor(Qt::transparent));
+    QCOMPARE(QQmlProperty::read(button, "Accessible.name", qmlContext(button)).toString(), accessibleName);
 }
 
 void TestControls::buttonsCallTheBackend_data()

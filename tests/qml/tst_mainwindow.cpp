@@ -1,6 +1,7 @@
 #include "windowharness.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@ class TestMainWindow : public QObject
 
 private slots:
     void initTestCase();
+    void resourcesAtTheirFixedPaths();
+    void checkerTile();
 
     void sizesToEachKindOfMedium_data();
     void sizesToEachKindOfMedium();
@@ -26,6 +29,7 @@ private slots:
 
     void heldWindowShowsAtTheShapeOpenAtGives_data();
     void heldWindowShowsAtTheShapeOpenAtGives();
+    void heldPictureShowsDecodedAtItsShape();
     void heldWindowShowsAfterItsTime();
     void lateOpenAtLeavesTheCurrentFileAlone();
     void errorsAndNothingToOpenEndTheHold();
@@ -71,6 +75,25 @@ void TestMainWindow::initTestCase()
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QVERIFY(image.save(m_picture));
+}
+
+void TestMainWindow::resourcesAtTheirFixedPaths()
+{
+    // main, the skill command and the picture view name these paths.
+    for (const char *path : {":/Main.qml", ":/pelmora.svg", ":/skill.md", ":/checker.svg", ":/Format.js"})
+        QVERIFY2(QFile::exists(QString::fromLatin1(path)), path);
+    QVERIFY(!QImage(QStringLiteral(":/pelmora.svg")).isNull());
+}
+
+void TestMainWindow::checkerTile()
+{
+    const QImage tile(QStringLiteral(":/checker.svg"));
+    QCOMPARE(tile.size(), QSize(16, 16));
+    // Lighter squares top left and bottom right.
+    QCOMPARE(QColor(tile.pixel(3, 3)), QColor("#3a3a3e"));
+    QCOMPARE(QColor(tile.pixel(12, 12)), QColor("#3a3a3e"));
+    QCOMPARE(QColor(tile.pixel(12, 3)), QColor("#2b2b2e"));
+    QCOMPARE(QColor(tile.pixel(3, 12)), QColor("#2b2b2e"));
 }
 
 void TestMainWindow::sizesToEachKindOfMedium_data()
@@ -279,6 +302,28 @@ void TestMainWindow::heldWindowShowsAtTheShapeOpenAtGives()
     QCOMPARE(shown.size(), 1);
     QVERIFY(h.backend.callsTo("reshapeWindow").isEmpty());
     QVERIFY(!h.eval("win.holding").toBool());
+}
+
+void TestMainWindow::heldPictureShowsDecodedAtItsShape()
+{
+    WindowHarness h;
+    QQuickWindow *window = h.load(held());
+    QVERIFY(window);
+    QSize shownAt;
+    QObject::connect(window, &QWindow::visibleChanged, window, [&](bool visible) {
+        if (visible && !shownAt.isValid())
+            shownAt = window->size();
+    });
+    // A file of its own, which no earlier test has put in the image cache.
+    const QString picture = m_dir.filePath(QStringLiteral("held.png"));
+    QVERIFY(QImage(m_picture).save(picture));
+    h.backend.changeItem({{"hasMedia", true}, {"isPicture", true},
+                         {"pictureSource", QUrl::fromLocalFile(picture)}, {"pictureSize", QSize(4000, 3000)}});
+    QVERIFY(!window->isVisible());
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(shownAt, QSize(1120, 840));
+    QVERIFY(h.find("pictureView")->property("ready").toBool());
+    QVERIFY(h.backend.callsTo("reshapeWindow").isEmpty());
 }
 
 void TestMainWindow::heldWindowShowsAfterItsTime()

@@ -1,6 +1,8 @@
 #include "windowharness.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QVideoFrame>
@@ -21,6 +23,9 @@ private slots:
     void layerPerState_data();
     void layerPerState();
     void videoOutputHandsItsSinkOverAndBack();
+    void pictureWaitsForItsDecodeAndShape();
+    void controlsExistOnlyWhileShown();
+    void bottomEdgeTimeline();
     void errorHeadline_data();
     void errorHeadline();
     void songWithoutCover();
@@ -163,6 +168,91 @@ void TestWindowLayers::videoOutputHandsItsSinkOverAndBack()
     const QList<QVariantList> all = h.backend.callsTo("setVideoSink");
     QCOMPARE(all.size(), 2);
     QVERIFY(!all.last().first().value<QObject *>());
+}
+
+void TestWindowLayers::pictureWaitsForItsDecodeAndShape()
+{
+    QTemporaryDir dir;
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString first = dir.filePath(QStringLiteral("first.png"));
+    const QString second = dir.filePath(QStringLiteral("second.png"));
+    QVERIFY(image.save(first));
+    image.fill(Qt::blue);
+    QVERIFY(image.save(second));
+
+    WindowHarness h;
+    h.backend.setAnswer("reshapeWindow", true);
+    QQuickWindow *window = h.load();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickItem *view = h.find("pictureView");
+    QQuickItem *decoder = h.find("nextPicture");
+    h.backend.setProperty("hasMedia", true);
+    h.backend.setProperty("isPicture", true);
+    h.backend.setProperty("pictureSize", QSize(64, 48));
+    h.backend.setProperty("pictureSource", QUrl::fromLocalFile(first));
+    QCOMPARE(decoder->property("source").toUrl(), QUrl::fromLocalFile(first));
+    // The window asks for the picture's shape once it is decoded, and the
+    // view takes it only once the shape has arrived.
+    QTRY_VERIFY(h.eval(QStringLiteral("win.reshaping")).toBool());
+    QCOMPARE(view->property("source").toUrl(), QUrl());
+    window->resize(320, 200);
+    QTRY_COMPARE(view->property("source").toUrl(), QUrl::fromLocalFile(first));
+
+    // The next picture: the last one stays until the next is decoded.
+    h.backend.setProperty("pictureSource", QUrl::fromLocalFile(second));
+    QCOMPARE(view->property("source").toUrl(), QUrl::fromLocalFile(first));
+    QTRY_COMPARE(view->property("source").toUrl(), QUrl::fromLocalFile(second));
+
+    // A drawing is not decoded ahead; a video in between releases the decoder.
+    h.backend.setProperty("vector", true);
+    QCOMPARE(decoder->property("source").toUrl(), QUrl());
+    h.backend.setProperty("isPicture", false);
+    QCOMPARE(view->property("source").toUrl(), QUrl());
+}
+
+void TestWindowLayers::controlsExistOnlyWhileShown()
+{
+    WindowHarness h;
+    QVERIFY(h.load());
+    QQuickItem *loader = h.find("overlay");
+    QVERIFY(!loader->property("item").value<QObject *>());
+    h.backend.setProperty("hasMedia", true);
+    QVERIFY(loader->property("item").value<QObject *>());
+    QQmlProperty::write(h.window(), "overlayShown", false);
+    QVERIFY(!loader->property("item").value<QObject *>());
+}
+
+void TestWindowLayers::bottomEdgeTimeline()
+{
+    WindowHarness h;
+    QQuickWindow *window = h.load();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    h.backend.setProperty("duration", 600000);
+    h.backend.setProperty("seekable", true);
+    h.backend.setProperty("hasMedia", true);
+    QQuickItem *edge = h.find("bottomEdge");
+    QQuickItem *line = h.find("progressLine");
+    QVERIFY(!edge->isVisible());
+    QQmlProperty::write(window, "overlayShown", false);
+    QVERIFY(edge->isVisible());
+    QCOMPARE(line->height(), 3.0);
+    QCOMPARE(line->width(), double(window->width()));
+
+    // Grown while the pointer is over the strip.
+    QTest::mouseMove(window, QPoint(window->width() / 2, window->height() - 20));
+    QTRY_VERIFY(line->property("expanded").toBool());
+    QCOMPARE(line->height(), 28.0);
+    QCOMPARE(line->width(), window->width() - 32.0);
+    QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+    QTRY_VERIFY(!line->property("expanded").toBool());
+
+    // Full screen draws only the grown one; a picture has none.
+    window->showFullScreen();
+    QTRY_VERIFY(h.eval(QStringLiteral("win.fullscreen")).toBool());
+    QVERIFY(!line->isVisible());
+    h.backend.setProperty("isPicture", true);
+    QVERIFY(!edge->isVisible());
 }
 
 void TestWindowLayers::errorHeadline_data()

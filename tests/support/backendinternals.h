@@ -2,6 +2,8 @@
 
 #include "backend.h"
 
+#include <QMutexLocker>
+
 // The Backend's private state for tests that set up a situation no public
 // call can reach yet, or check what only shows inside. Every accessor hands
 // out the member itself, so a test can both read and change it:
@@ -18,6 +20,24 @@ struct BackendInternals
     static void updateInfo(Backend &b) { b.updateInfo(); }
     static void applyVolume(Backend &b) { b.applyVolume(); }
     static void reapplyBoostOnPlay(Backend &b) { b.reapplyBoostOnPlay(); }
+    static void ensurePlayer(Backend &b) { b.ensurePlayer(); }
+    static void onMediaStatusChanged(Backend &b) { b.onMediaStatusChanged(); }
+    static void onFirstReady(Backend &b) { b.onFirstReady(); }
+    static void onPlayerSourceChanged(Backend &b) { b.onPlayerSourceChanged(); }
+    static void onVideoFrame(Backend &b, const QVideoFrame &frame) { b.onVideoFrame(frame); }
+    static QVideoFrame lastFrameCopy(Backend &b)
+    {
+        const QMutexLocker lock(&b.m_frameMutex);
+        return b.m_lastFrame;
+    }
+    static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
+    static int playerErrorKind(int error) { return Backend::playerErrorKind(error); }
+    // As if the current medium's probe had just come back.
+    static void applyMediaInfo(Backend &b, const MediaInfo &info,
+                               const QList<subtitles::SubtitleFile> &files = {})
+    {
+        b.applyMediaInfo(info, files, b.m_mediaGeneration);
+    }
 
     static FilePicker *picker(Backend &b) { return b.m_picker; }
     static QString &statePath(Backend &b) { return b.m_statePath; }
@@ -27,6 +47,9 @@ struct BackendInternals
     static QVideoSink *&videoSink(Backend &b) { return b.m_videoSink; }
     static QVideoFrame &lastFrame(Backend &b) { return b.m_lastFrame; }
     static QSize &lastFrameSize(Backend &b) { return b.m_lastFrameSize; }
+    static QVideoFrame &heldFrame(Backend &b) { return b.m_heldFrame; }
+    static bool &framesAccepted(Backend &b) { return b.m_framesAccepted; }
+    static QVideoSink *&qmlSink(Backend &b) { return b.m_qmlSink; }
     static QStringList &playlist(Backend &b) { return b.m_playlist; }
     static int &playlistIndex(Backend &b) { return b.m_playlistIndex; }
     static QUrl &source(Backend &b) { return b.m_source; }
@@ -59,6 +82,7 @@ struct BackendInternals
     static bool &tracksReady(Backend &b) { return b.m_tracksReady; }
     static qint64 &resumePosition(Backend &b) { return b.m_resumePosition; }
     static qint64 &resumedFrom(Backend &b) { return b.m_resumedFrom; }
+    static qint64 &pendingResume(Backend &b) { return b.m_pendingResume; }
     static QList<subtitles::SubtitleFile> &subtitleFiles(Backend &b) { return b.m_subtitleFiles; }
     static QList<SubtitleTrack> &subtitleTracks(Backend &b) { return b.m_subtitleTracks; }
     static int &subtitleIndex(Backend &b) { return b.m_subtitleIndex; }

@@ -18,3 +18,10 @@ QByteArray imageBytes(const QImage &image, const char *format, int quality)
         return QByteArray();
     return bytes;
 }
+
+QImage markedImage(QSize size)
+{
+    QImage image = solidImage(size, Qt::blue);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    return image;
+}

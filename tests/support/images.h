@@ -11,3 +11,7 @@ QImage solidImage(QSize size, const QColor &color);
 // The image encoded in format ("PNG", "JPG", "BMP", ...) at quality (-1 is
 // the writer's default); empty when Qt cannot write that format.
 QByteArray imageBytes(const QImage &image, const char *format, int quality = -1);
+
+// Blue, with its top left pixel red: where the red pixel lands shows which
+// way the picture was turned.
+QImage markedImage(QSize size);

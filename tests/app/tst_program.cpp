@@ -1,0 +1,128 @@
+#include "fixtures.h"
+#include "guitestmain.h"
+#include "xvfbdisplay.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// How many pixels of the screen are near the colour.
+int pixelsNear(const QImage &screen, QColor colour)
+{
+    int count = 0;
+    const QImage image = screen.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); y += 2) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb p = line[x];
+            if (qAbs(qRed(p) - colour.red()) < 30 && qAbs(qGreen(p) - colour.green()) < 30
+                && qAbs(qBlue(p) - colour.blue()) < 30)
+                ++count;
+        }
+    }
+    return count * 4;
+}
+
+QString playerctl(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), QStringLiteral("pelmora")} + arguments);
+    if (!process.waitForFinished(10000))
+        return QStringLiteral("<no answer>");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// The real program in a real X session with a private session bus, driven
+// from outside as a user's desktop would.
+class ProgramTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<XvfbDisplay> m_display;
+
+    void start(QProcess &program, const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display->name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(PELMORA_BIN), arguments);
+        QVERIFY(program.waitForStarted());
+    }
+
+    static QString serviceOf(const QProcess &program)
+    {
+        return QStringLiteral("org.mpris.MediaPlayer2.pelmora.instance%1").arg(program.processId());
+    }
+
+    static bool onBus(const QString &name)
+    {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "runs inside dbus-run-session");
+        m_display = std::make_unique<XvfbDisplay>();
+        QVERIFY2(m_display->isRunning(), "Xvfb did not start");
+    }
+
+    void showsAPicture()
+    {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(QColor(220, 30, 40));
+        const QString path = m_dir.filePath(QStringLiteral("photo.png"));
+        QVERIFY(picture.save(path));
+        QProcess program;
+        start(program, {path});
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(m_display->grab(), QColor(220, 30, 40)) > 50000, 20000);
+        // Only a video or a song puts the viewer on the bus.
+        QVERIFY(!onBus(serviceOf(program)));
+        program.terminate();
+        program.waitForFinished(5000);
+    }
+
+    void playsAVideoDrivenOverTheBus()
+    {
+        const QString clip = fixture(QStringLiteral("blue.mkv"),
+                                     {"-f", "lavfi", "-i", "color=c=0x2850d0:size=640x360:rate=25", "-t", "120",
+                                      "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        QVERIFY(!clip.isEmpty());
+        QProcess program;
+        start(program, {QStringLiteral("open"), clip});
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(m_display->grab(), QColor(0x28, 0x50, 0xd0)) > 20000, 30000);
+        const QString service = serviceOf(program);
+        QTRY_VERIFY_WITH_TIMEOUT(onBus(service), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 10000);
+        playerctl({QStringLiteral("pause")});
+        QTRY_COMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
+
+        const QDBusMessage quit = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2"),
+            QStringLiteral("Quit"));
+        QDBusConnection::sessionBus().asyncCall(quit);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_VERIFY(!onBus(service));
+    }
+};
+
+PELMORA_GUI_TEST_MAIN(ProgramTest)
+#include "tst_program.moc"

@@ -1,0 +1,239 @@
+#include "backend.h"
+#include "backendinternals.h"
+#include "fakepath.h"
+#include "files.h"
+#include "fixtures.h"
+#include "guitestmain.h"
+#include "playerbackend.h"
+
+#include <QMediaPlayer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using I = BackendInternals;
+
+namespace {
+
+bool processAlive(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
+}
+
+QString chaptersClip()
+{
+    const QString metadata = fixtureFolder() + QStringLiteral("/chapters.txt");
+    writeFile(metadata, ";FFMETADATA1\n"
+                        "[CHAPTER]\nTIMEBASE=1/1000000\nSTART=0\nEND=12345600\ntitle=Opening\n"
+                        "[CHAPTER]\nTIMEBASE=1/1000000\nSTART=12345600\nEND=20000000\ntitle=Middle\n");
+    return fixture(QStringLiteral("chapters.mkv"),
+                   {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=20", "-i", metadata,
+                    "-map", "0", "-map_chapters", "1", "-pix_fmt", "yuv420p"});
+}
+
+// A song with the given tags and, when coverSize is valid, a cover picture.
+QString song(const QString &name, const QStringList &tags, QSize coverSize = QSize())
+{
+    QStringList args{"-f", "lavfi", "-i", "sine=duration=3"};
+    if (coverSize.isValid()) {
+        args << "-f" << "lavfi" << "-i"
+             << QStringLiteral("color=c=red:s=%1x%2:d=0.04").arg(coverSize.width()).arg(coverSize.height())
+             << "-map" << "0" << "-map" << "1" << "-c:v" << "mjpeg" << "-frames:v" << "1"
+             << "-disposition:v" << "attached_pic";
+    }
+    args << "-c:a" << "libmp3lame" << "-id3v2_version" << "3";
+    for (const QString &tag : tags)
+        args << "-metadata" << tag;
+    return fixture(name, args);
+}
+
+// An ffprobe that answers at once with the file's own name as its title.
+const QByteArray namingProbe =
+    "for a; do p=$a; done\n"
+    "printf '{\"format\":{\"format_long_name\":\"Fake\",\"duration\":\"6\","
+    "\"tags\":{\"title\":\"%s probed\"}},\"streams\":[]}' \"$(basename \"$p\")\"\n";
+
+} // namespace
+
+// What the probe and the player's metadata make of a medium, with the real
+// player and ffprobe, and with fake ones where timing must be controlled.
+class BackendMediaTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void chaptersInMilliseconds();
+    void titleAndArtist_data();
+    void titleAndArtist();
+    void coverArt_data();
+    void coverArt();
+    void probeTitleWhenThePlayerHasNone();
+    void staleProbeIsDroppedAfterNext();
+    void staleProbeIsKilled();
+    void missingProbeNoticeOncePerMedium();
+
+private:
+
+    std::unique_ptr<PlayerBackend> m_env;
+};
+
+void BackendMediaTest::initTestCase()
+{
+}
+
+void BackendMediaTest::init()
+{
+    m_env = std::make_unique<PlayerBackend>();
+}
+
+void BackendMediaTest::cleanup()
+{
+    m_env.reset();
+}
+
+void BackendMediaTest::chaptersInMilliseconds()
+{
+    const QString clip = chaptersClip();
+    QVERIFY(!clip.isEmpty());
+    Backend &b = m_env->make();
+    b.open({clip});
+    QTRY_COMPARE_WITH_TIMEOUT(b.chapters().size(), 2, playerWaitMs);
+    const QVariantMap second = b.chapters().at(1).toMap();
+    QCOMPARE(second.value("start").toLongLong(), qint64(12345));
+    QCOMPARE(second.value("title").toString(), QStringLiteral("Middle"));
+    QCOMPARE(I::chapterList(b).at(1).startMs, qint64(12345));
+    QCOMPARE(b.chapterAt(12344), QStringLiteral("Opening"));
+    QCOMPARE(b.chapterAt(12345), QStringLiteral("Middle"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.chapterTitle(), QStringLiteral("Opening"), playerWaitMs);
+}
+
+void BackendMediaTest::titleAndArtist_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QTest::newRow("tagged") << "tagged.mp3" << QStringList{"title=Tagged", "artist=Singer"}
+                            << "Tagged" << "Singer";
+    QTest::newRow("album artist only") << "band.mp3" << QStringList{"album_artist=Band"}
+                                       << "band.mp3" << "Band";
+    QTest::newRow("nothing") << "plain.mp3" << QStringList{} << "plain.mp3" << "";
+}
+
+void BackendMediaTest::titleAndArtist()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, tags);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    const QString path = song(name, tags);
+    QVERIFY(!path.isEmpty());
+    Backend &b = m_env->make();
+    b.open({path});
+    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b) && I::loaded(b), playerWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.title(), title, playerWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.artist(), artist, playerWaitMs);
+    QCOMPARE(b.videoSize(), QSize(-1, -1));
+}
+
+void BackendMediaTest::coverArt_data()
+{
+    QTest::addColumn<QSize>("cover");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("large, reduced") << QSize(3000, 2000) << QSize(1024, 683);
+    QTest::newRow("small, kept") << QSize(800, 800) << QSize(800, 800);
+}
+
+void BackendMediaTest::coverArt()
+{
+    QFETCH(QSize, cover);
+    QFETCH(QSize, shown);
+    const QString path =
+        song(QStringLiteral("cover-%1x%2.mp3").arg(cover.width()).arg(cover.height()),
+             {"title=Covered"}, cover);
+    QVERIFY(!path.isEmpty());
+    Backend &b = m_env->make();
+    b.open({path});
+    const QString prefix = QStringLiteral("data:image/jpeg;base64,");
+    QTRY_VERIFY_WITH_TIMEOUT(b.coverArt().startsWith(prefix), playerWaitMs);
+    const QImage image = QImage::fromData(
+        QByteArray::fromBase64(b.coverArt().mid(prefix.size()).toLatin1()), "JPEG");
+    QCOMPARE(image.size(), shown);
+}
+
+void BackendMediaTest::probeTitleWhenThePlayerHasNone()
+{
+    FakePath fake;
+    fake.addScript(QStringLiteral("ffprobe"), namingProbe);
+    const QString clip = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
+    b.open({clip});
+    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b) && I::loaded(b), playerWaitMs);
+    QCOMPARE(b.title(), QFileInfo(clip).fileName() + QStringLiteral(" probed"));
+}
+
+void BackendMediaTest::staleProbeIsDroppedAfterNext()
+{
+    FakePath fake;
+    fake.addScript(QStringLiteral("ffprobe"), namingProbe);
+    const QString first = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
+    b.open({first, second});
+    QThreadPool::globalInstance()->waitForDone();  // the first probe is posted...
+    QVERIFY(b.next());                              // ...but the user moved on
+    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b), playerWaitMs);
+    QCOMPARE(b.title(), QFileInfo(second).fileName() + QStringLiteral(" probed"));
+    QCoreApplication::processEvents();
+    QCOMPARE(b.title(), QFileInfo(second).fileName() + QStringLiteral(" probed"));
+}
+
+void BackendMediaTest::staleProbeIsKilled()
+{
+    FakePath fake;
+    const QString pids = m_env->dir.filePath(QStringLiteral("pids"));
+    fake.addScript(QStringLiteral("ffprobe"),
+                   "echo $$ >> '" + QFile::encodeName(pids) + "'\nexec sleep 60\n");
+    const QString first = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
+    b.open({first, second});
+    QTRY_VERIFY_WITH_TIMEOUT(!readFile(pids).trimmed().isEmpty(), playerWaitMs);
+    const qint64 pid = readFile(pids).trimmed().toLongLong();
+    QVERIFY(processAlive(pid));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(b.next());
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), playerWaitMs);
+    QVERIFY(!I::probed(b));
+    QCOMPARE(b.title(), QFileInfo(second).fileName());
+    qInfo() << "stale ffprobe gone after" << clock.elapsed() << "ms";
+}
+
+void BackendMediaTest::missingProbeNoticeOncePerMedium()
+{
+    FakePath fake;
+    fake.hide(QStringLiteral("ffprobe"));
+    const QString first = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
+    QSignalSpy notices(&b, &Backend::notice);
+    b.open({first, second});
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, playerWaitMs);
+    QVERIFY(notices.first().first().toString().contains(QStringLiteral("ffprobe")));
+    // Playback goes on without it.
+    QTRY_VERIFY_WITH_TIMEOUT(b.playing() && b.position() > 0, playerWaitMs);
+    QVERIFY(b.next());
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(I::loaded(b), playerWaitMs);
+    QCOMPARE(notices.size(), 2);
+}
+
+PELMORA_GUI_TEST_MAIN(BackendMediaTest)
+#include "tst_backendmedia.moc"

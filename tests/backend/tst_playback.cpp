@@ -1,0 +1,272 @@
+#include "backend.h"
+#include "backendinternals.h"
+#include "fakepath.h"
+#include "files.h"
+#include "fixtures.h"
+#include "guitestmain.h"
+#include "playerbackend.h"
+#include "store.h"
+
+#include <QMediaPlayer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using I = BackendInternals;
+
+namespace {
+
+// GStreamer opens a file in a second or two here, much longer under the
+// sanitizers.
+// 301 s, the shortest length whose positions are remembered, at one frame a
+// second so that it is small and quick to make.
+QString longClip()
+{
+    return fixture(QStringLiteral("long-301s.mp4"),
+                   {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=1:duration=301", "-g", "1",
+                    "-pix_fmt", "yuv420p"});
+}
+
+} // namespace
+
+// The real player on GStreamer with generated clips: what only a decoding
+// player shows (the resume jump, the end, looping, errors, previews).
+class PlaybackTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void resumes_data();
+    void resumes();
+    void noResumeWithoutSeeking();
+    void endOfMediaAndBack();
+    void loopingLoops();
+    void unplayableFileReportsAnError();
+    void previewsAfterTheDelay_data();
+    void previewsAfterTheDelay();
+    void pausedFolderItemPreviewsOnlyOncePlayed();
+    void lateFramesNeverBecomeTheNextItemsFrame();
+    void turnedVideoIsShownTurnedOnce();
+
+private:
+    void waitReady(Backend &b);
+
+    std::unique_ptr<PlayerBackend> m_env;
+};
+
+void PlaybackTest::initTestCase()
+{
+    QVERIFY(!longClip().isEmpty());
+}
+
+void PlaybackTest::init()
+{
+    m_env = std::make_unique<PlayerBackend>();
+}
+
+void PlaybackTest::cleanup()
+{
+    m_env.reset();
+}
+
+void PlaybackTest::waitReady(Backend &b)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(b.seekable() && I::loaded(b), playerWaitMs);
+}
+
+void PlaybackTest::resumes_data()
+{
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<qint64>("seekedTo");
+    QTest::newRow("65 s plays from 62 s") << qint64(65000) << qint64(62000);
+    QTest::newRow("2 s plays from the start") << qint64(2000) << qint64(0);
+}
+
+void PlaybackTest::resumes()
+{
+    QFETCH(qint64, stored);
+    QFETCH(qint64, seekedTo);
+    const QString clip = freshCopy(longClip(), m_env->dir.path());
+    rememberPosition(m_env->statePath(), clip, stored, 301000);
+    Backend &b = m_env->make();
+    QSignalSpy seeks(&b, &Backend::seeked);
+    b.open({clip});
+    QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, playerWaitMs);
+    QCOMPARE(seeks.first().first().toLongLong(), seekedTo);
+    QCOMPARE(I::resumedFrom(b), stored);
+    QTRY_VERIFY_WITH_TIMEOUT(b.position() >= seekedTo && b.position() < seekedTo + 20000,
+                             playerWaitMs);
+
+    // A later ready status of the same medium does not jump again.
+    I::resumePosition(b) = stored;
+    I::onMediaStatusChanged(b);
+    QCoreApplication::processEvents();
+    QCOMPARE(seeks.size(), 1);
+}
+
+void PlaybackTest::noResumeWithoutSeeking()
+{
+    // A player without a source is never seekable.
+    Backend &b = m_env->make();
+    I::ensurePlayer(b);
+    I::resumePosition(b) = 65000;
+    QSignalSpy seeks(&b, &Backend::seeked);
+    I::onFirstReady(b);
+    QCOMPARE(seeks.size(), 0);
+    QCOMPARE(I::resumedFrom(b), qint64(-1));
+    QCOMPARE(I::resumePosition(b), qint64(-1));
+}
+
+void PlaybackTest::endOfMediaAndBack()
+{
+    const QString clip = freshCopy(longClip(), m_env->dir.path());
+    rememberPosition(m_env->statePath(), clip, 100000, 301000);
+    Backend &b = m_env->make();
+    b.open({clip});
+    waitReady(b);
+    QSignalSpy status(&b, &Backend::statusChanged);
+    b.seek(299000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.ended(), playerWaitMs);
+    QCOMPARE(b.position(), b.duration());
+    QVERIFY(b.duration() >= 300000);
+    // An ended medium is stored at its end, which the store forgets.
+    QTRY_COMPARE_WITH_TIMEOUT(loadPosition(m_env->statePath(), clip), qint64(-1), playerWaitMs);
+
+    b.seekBy(-10000);
+    QVERIFY(!b.ended());
+    QCOMPARE(b.position(), b.duration() - 10000);
+
+    b.seek(299000);
+    b.play();
+    QTRY_VERIFY_WITH_TIMEOUT(b.ended(), playerWaitMs);
+    b.play();
+    QVERIFY(!b.ended());
+    QTRY_VERIFY_WITH_TIMEOUT(b.playing(), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(b.position() > 0 && b.position() < 60000, playerWaitMs);
+}
+
+void PlaybackTest::loopingLoops()
+{
+    const QString clip = testVideo(1.0, QStringLiteral("64x48"), 25);
+    Backend &b = m_env->make();
+    b.toggleLoop();
+    b.open({clip});
+    waitReady(b);
+    qint64 highest = 0;
+    bool wrapped = false;
+    connect(&b, &Backend::positionChanged, &b, [&] {
+        if (b.position() + 300 < highest)
+            wrapped = true;
+        highest = std::max(highest, b.position());
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(wrapped, playerWaitMs);
+    QVERIFY(!b.ended());
+    QVERIFY(b.playing());
+}
+
+void PlaybackTest::unplayableFileReportsAnError()
+{
+    const QString garbage = writeIn(m_env->dir, QStringLiteral("x.mkv"), QByteArray(4096, 'g'));
+    Backend &b = m_env->make();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^pelmora: .+")));
+    QSignalSpy errors(&b, &Backend::errorChanged);
+    b.open({garbage});
+    QTRY_VERIFY_WITH_TIMEOUT(!b.error().isEmpty(), playerWaitMs);
+    QVERIFY2(I::errorKind(b) == 3 || I::errorKind(b) == 4, qPrintable(b.error()));
+}
+
+void PlaybackTest::previewsAfterTheDelay_data()
+{
+    QTest::addColumn<bool>("previews");
+    QTest::addColumn<bool>("song");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("video") << true << false << true;
+    QTest::newRow("previews off") << false << false << false;
+    QTest::newRow("song") << true << true << false;
+}
+
+void PlaybackTest::previewsAfterTheDelay()
+{
+    QFETCH(bool, previews);
+    QFETCH(bool, song);
+    QFETCH(bool, expected);
+    const QString clip =
+        song ? fixture(QStringLiteral("song.ogg"), {"-f", "lavfi", "-i", "sine=duration=5"})
+             : freshCopy(testVideo(6.0, QStringLiteral("160x120"), 25), m_env->dir.path());
+    Backend &b = m_env->make(previews);
+    QSignalSpy ready(&b, &Backend::previewsChanged);
+    b.open({clip});
+    QTRY_VERIFY_WITH_TIMEOUT(I::loaded(b), playerWaitMs);
+    if (!expected) {
+        // Long enough for the delay and a build of this size.
+        QTest::qWait(1500);
+        QCOMPARE(b.previewCount(), 0);
+        QVERIFY(b.previewSource().isEmpty());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(b.previewCount() > 0, playerWaitMs);
+    QVERIFY(b.previewSource().isLocalFile());
+    QVERIFY(QFileInfo::exists(b.previewSource().toLocalFile()));
+    QVERIFY(b.previewTileSize().width() > 0 && b.previewTileSize().height() > 0);
+    QVERIFY(b.previewInterval() > 0);
+}
+
+void PlaybackTest::pausedFolderItemPreviewsOnlyOncePlayed()
+{
+    const QString folder = m_env->dir.filePath(QStringLiteral("folder"));
+    QDir().mkpath(folder);
+    QVERIFY(!freshCopy(testVideo(6.0, QStringLiteral("160x120"), 25), folder).isEmpty());
+    Backend &b = m_env->make(true);
+    b.open({folder});
+    waitReady(b);
+    QVERIFY(!b.playing());
+    QVERIFY(!I::previewsPending(b));
+    QVERIFY(!I::previewTimer(b).isActive());
+    b.play();
+    QTRY_VERIFY_WITH_TIMEOUT(b.previewCount() > 0, playerWaitMs);
+}
+
+void PlaybackTest::lateFramesNeverBecomeTheNextItemsFrame()
+{
+    const QString first = freshCopy(testVideo(6.0, QStringLiteral("160x120"), 25), m_env->dir.path());
+    const QString second = freshCopy(testVideo(6.0, QStringLiteral("96x64"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
+    b.open({first, second});
+    QTRY_VERIFY_WITH_TIMEOUT(b.videoSize() == QSize(160, 120), playerWaitMs);
+    QVERIFY(b.next());
+    QTRY_VERIFY_WITH_TIMEOUT(b.videoSize() == QSize(96, 64), playerWaitMs);
+    // Every frame kept since is the new file's.
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(20);
+        const QVideoFrame frame = [&] {
+            return I::lastFrame(b);
+        }();
+        QVERIFY(!frame.isValid() || frame.size() == QSize(96, 64));
+    }
+}
+
+void PlaybackTest::turnedVideoIsShownTurnedOnce()
+{
+    const QString upright = testVideo(3.0, QStringLiteral("64x48"), 10);
+    // The turn is only written when the stream is copied.
+    const QString turned = fixture(QStringLiteral("turned.mp4"),
+                                   {"-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    QVERIFY(!turned.isEmpty());
+    Backend &b = m_env->make();
+    QList<QSize> sizes;
+    connect(&b, &Backend::videoSizeChanged, &b, [&] { sizes << b.videoSize(); });
+    b.open({turned});
+    waitReady(b);
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && b.position() > 500, playerWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(b.videoSize(), QSize(48, 64));
+    QVERIFY2(!sizes.contains(QSize(64, 48)), qPrintable(QString::number(sizes.size())));
+}
+
+PELMORA_GUI_TEST_MAIN(PlaybackTest)
+#include "tst_playback.moc"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+
+// A private X server (Xvfb, 1920x1050) for tests that must see real
+// rendering: Qt Quick draws through Mesa's software OpenGL there and video
+// frames show, which the offscreen platform cannot do. No window manager runs,
+// so windows sit where they ask to be.
+class XvfbDisplay
+{
+public:
+    XvfbDisplay();
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay &) = delete;
+    XvfbDisplay &operator=(const XvfbDisplay &) = delete;
+
+    bool isRunning() const { return !m_name.isEmpty(); }
+    QString name() const { return m_name; }  // such as ":93"
+    // The whole screen as it is now; null when it cannot be read.
+    QImage grab() const;
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
