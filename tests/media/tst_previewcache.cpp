@@ -1,7 +1,9 @@
 #include "cancelflag.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "ffmpeglog.h"
 #include "filekey.h"
+#include "files.h"
 #include "filmstrip.h"
 #include "fixtures.h"
 #include "images.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -217,6 +220,32 @@ private slots:
         previews.start(video, 2.0, QSize(320, 240));
         QVERIFY(ready.wait(60000));
         QVERIFY(!QFileInfo::exists(victim));
+    }
+
+    // Strips kept in memory cost their bytes, up to 64 MiB in all: of four
+    // strips of 18 MB the first made has left memory, the last has not.
+    void stripMemoryIsBounded()
+    {
+        TestHome home;
+        QTemporaryDir frames;
+        const QString frame = frames.filePath(QStringLiteral("frame.png"));
+        QVERIFY(writeFile(frame, imageBytes(solidImage({640, 720}, Qt::darkCyan), "PNG")));
+        FakePath fake;
+        FakeProgram ffmpeg(fake, QStringLiteral("ffmpeg"));
+        ffmpeg.then("cat '" + QFile::encodeName(frame) + "'");
+        QStringList videos;
+        for (int i = 0; i < 4; ++i) {
+            videos << freshCopy(clip(2), home.path());
+            QCOMPARE(frames::makeFilmstrip(videos.last(), nullptr).sizeInBytes(), qsizetype(6400) * 720 * 4);
+        }
+        QCOMPARE(ffmpeg.runs().size(), 40);
+        // Without their files, only what memory holds comes back without ffmpeg.
+        for (const QString &video : videos)
+            QVERIFY(QFile::remove(frames::cachePathFor(video, frames::stripSuffix)));
+        QVERIFY(!frames::makeFilmstrip(videos.last(), nullptr).isNull());
+        QCOMPARE(ffmpeg.runs().size(), 40);
+        QVERIFY(!frames::makeFilmstrip(videos.first(), nullptr).isNull());
+        QCOMPARE(ffmpeg.runs().size(), 50);
     }
 
     void fileLockIsSharedWhileHeld()
