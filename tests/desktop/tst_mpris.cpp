@@ -280,9 +280,9 @@ void MprisTest::playingVideo()
     QCOMPARE(meta.value("mpris:length").toLongLong(), backend().duration() * 1000);
     QVERIFY(!meta.contains("xesam:artist"));
 
+    QTRY_VERIFY(backend().position() > 0);
     backend().pause();
     QTRY_COMPARE(playerProperty("PlaybackStatus").toString(), QStringLiteral("Paused"));
-    QTRY_VERIFY(backend().position() > 0);
     QCOMPARE(playerProperty("Position").toLongLong(), backend().position() * 1000);
 }
 
