@@ -68,35 +68,25 @@ void StartupTest::openAt_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<bool>("song");
 
-    const auto video = [](int rotation, bool coverFirst = false) {
-        MediaInfo info;
-        if (coverFirst) {
-            MediaStream cover;
-            cover.type = QStringLiteral("video");
-            cover.width = 600;
-            cover.height = 600;
-            cover.attachedPic = true;
-            info.streams << cover;
-        }
+    const auto stream = [](const char *type, int width = 0, int height = 0, int rotation = 0,
+                           bool cover = false) {
         MediaStream stream;
-        stream.type = QStringLiteral("video");
-        stream.width = 1920;
-        stream.height = 1080;
+        stream.type = QString::fromLatin1(type);
+        stream.width = width;
+        stream.height = height;
         stream.rotation = rotation;
-        info.streams << stream;
+        stream.attachedPic = cover;
+        return stream;
+    };
+    const auto media = [](const QList<MediaStream> &streams) {
+        MediaInfo info;
+        info.streams = streams;
         return info;
     };
-    MediaInfo song;
-    MediaStream audio;
-    audio.type = QStringLiteral("audio");
-    song.streams << audio;
-    MediaInfo songWithCover = song;
-    MediaStream cover;
-    cover.type = QStringLiteral("video");
-    cover.width = 500;
-    cover.height = 500;
-    cover.attachedPic = true;
-    songWithCover.streams << cover;
+    const auto video = [&](int rotation) { return media({stream("video", 1920, 1080, rotation)}); };
+    const MediaStream cover = stream("video", 600, 600, 0, true);
+    const MediaInfo song = media({stream("audio")});
+    const MediaInfo songWithCover = media({stream("audio"), cover});
     MediaInfo failed;
     failed.error = QStringLiteral("Invalid data found when processing input");
     MediaInfo noTool;
@@ -108,7 +98,7 @@ void StartupTest::openAt_data()
     QTest::newRow("turned -90") << video(-90) << 1080 << 1920 << false;
     QTest::newRow("turned 270") << video(270) << 1080 << 1920 << false;
     QTest::newRow("turned 180") << video(180) << 1920 << 1080 << false;
-    QTest::newRow("cover before the video") << video(0, true) << 1920 << 1080 << false;
+    QTest::newRow("cover before the video") << media({cover, stream("video", 1920, 1080)}) << 1920 << 1080 << false;
     QTest::newRow("song") << song << -1 << -1 << true;
     QTest::newRow("song with a cover") << songWithCover << -1 << -1 << true;
     QTest::newRow("unreadable or timed out") << failed << -1 << -1 << false;

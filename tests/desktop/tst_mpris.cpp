@@ -280,9 +280,9 @@ void MprisTest::playingVideo()
     QCOMPARE(meta.value("mpris:length").toLongLong(), backend().duration() * 1000);
     QVERIFY(!meta.contains("xesam:artist"));
 
+    QTRY_VERIFY(backend().position() > 0);
     backend().pause();
     QTRY_COMPARE(playerProperty("PlaybackStatus").toString(), QStringLiteral("Paused"));
-    QTRY_VERIFY(backend().position() > 0);
     QCOMPARE(playerProperty("Position").toLongLong(), backend().position() * 1000);
 }
 
@@ -332,6 +332,10 @@ void MprisTest::playerctlDrives()
     QTRY_VERIFY(backend().stopped());
     QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
 
+    playerctl({QStringLiteral("play")});
+    QTRY_VERIFY(backend().playing());
+    playerctl({QStringLiteral("pause")});
+    QTRY_VERIFY(!backend().playing());
     listener.seeks.clear();
     playerctl({QStringLiteral("position"), QStringLiteral("2")});
     QTRY_COMPARE(listener.seeks.size(), 1);

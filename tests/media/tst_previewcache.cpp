@@ -1,11 +1,14 @@
 #include "cancelflag.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "ffmpeglog.h"
 #include "filekey.h"
+#include "files.h"
 #include "filmstrip.h"
 #include "fixtures.h"
 #include "images.h"
 #include "previewcache.h"
+#include "previews.h"
 #include "testhome.h"
 
 #include <QDateTime>
@@ -14,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -180,6 +185,67 @@ private slots:
         }
         QCOMPARE(prunes, 2);
         QVERIFY(QFileInfo::exists(folder + "/saved.jpg"));
+    }
+
+    // Only the atlas's save prunes at once; posters and strips leave it to
+    // the cadence of unforced saves.
+    void onlyTheAtlasForcesAPrune()
+    {
+        TestHome home;
+        const QString folder = frames::cacheDir();
+        QVERIFY(QDir().mkpath(folder));
+        const QString victim = folder + "/victim.jpg";
+        const auto overfill = [&] {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(frames::cacheByteLimit + 1));
+            file.close();
+            setTimes(victim, QDateTime::currentDateTime().addDays(-1));
+        };
+        // Unforced saves until one prunes: the next 31 will not.
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        overfill();
+        for (int i = 0; i < 32 && QFileInfo::exists(victim); ++i)
+            QVERIFY(frames::saveCacheJpeg(image, folder + "/saved.jpg", 80, false));
+        QVERIFY(!QFileInfo::exists(victim));
+
+        overfill();
+        const QString video = freshCopy(clip(2), home.path());
+        QVERIFY(!frames::poster(video, nullptr).isNull());
+        QVERIFY(!frames::makeFilmstrip(video, nullptr).isNull());
+        QVERIFY(QFileInfo::exists(victim));
+        frames::Previews previews;
+        QSignalSpy ready(&previews, &frames::Previews::ready);
+        previews.start(video, 2.0, QSize(320, 240));
+        QVERIFY(ready.wait(60000));
+        QVERIFY(!QFileInfo::exists(victim));
+    }
+
+    // Strips kept in memory cost their bytes, up to 64 MiB in all: of four
+    // strips of 18 MB the first made has left memory, the last has not.
+    void stripMemoryIsBounded()
+    {
+        TestHome home;
+        QTemporaryDir frames;
+        const QString frame = frames.filePath(QStringLiteral("frame.png"));
+        QVERIFY(writeFile(frame, imageBytes(solidImage({640, 720}, Qt::darkCyan), "PNG")));
+        FakePath fake;
+        FakeProgram ffmpeg(fake, QStringLiteral("ffmpeg"));
+        ffmpeg.then("cat '" + QFile::encodeName(frame) + "'");
+        QStringList videos;
+        for (int i = 0; i < 4; ++i) {
+            videos << freshCopy(clip(2), home.path());
+            QCOMPARE(frames::makeFilmstrip(videos.last(), nullptr).sizeInBytes(), qsizetype(6400) * 720 * 4);
+        }
+        QCOMPARE(ffmpeg.runs().size(), 40);
+        // Without their files, only what memory holds comes back without ffmpeg.
+        for (const QString &video : videos)
+            QVERIFY(QFile::remove(frames::cachePathFor(video, frames::stripSuffix)));
+        QVERIFY(!frames::makeFilmstrip(videos.last(), nullptr).isNull());
+        QCOMPARE(ffmpeg.runs().size(), 40);
+        QVERIFY(!frames::makeFilmstrip(videos.first(), nullptr).isNull());
+        QCOMPARE(ffmpeg.runs().size(), 50);
     }
 
     void fileLockIsSharedWhileHeld()

@@ -1,9 +1,12 @@
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "ffmpeglog.h"
-#include "processes.h"
+#include "files.h"
 #include "fixtures.h"
+#include "images.h"
 #include "previewcache.h"
 #include "previews.h"
+#include "processes.h"
 #include "testhome.h"
 
 #include <QDateTime>
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -113,6 +117,61 @@ private slots:
         previews.start(video, 10.0, QSize(320, 240));
         QCOMPARE(ready.size(), 2);
         QCOMPARE(log.commandLines().size(), 5);
+    }
+
+    // Every tile lands in its own cell, row by row, centred; a tile that
+    // could not be taken and the cells past the last tile stay black.
+    void atlasPlacesEachTile()
+    {
+        TestHome home;
+        const QString video = freshCopy(testVideo(10), home.path());
+        const double duration = 24; // twelve tiles: a full row of ten and two more
+        const frames::PreviewLayout layout = frames::previewLayoutFor(duration, QSize(320, 240));
+        QCOMPARE(layout.count, 12);
+        QCOMPARE(layout.columns, 10);
+        QCOMPARE(layout.tileSize, QSize(192, 144));
+        const int missing = 3;
+        const auto colourOf = [](int i) { return QColor::fromHsv(i * 30, 255, 255); };
+        QTemporaryDir tiles;
+        for (int i = 0; i < layout.count; ++i) {
+            if (i == missing)
+                continue;
+            const QString seek = QString::number((i + 0.5) * layout.interval, 'f', 3);
+            QVERIFY(writeFile(tiles.filePath(QStringLiteral("tile-%1.bmp").arg(seek)),
+                              imageBytes(solidImage({100, 60}, colourOf(i)), "BMP")));
+        }
+        FakePath fake;
+        FakeProgram ffmpeg(fake, QStringLiteral("ffmpeg"));
+        // Answers each seek with its tile, and a missing tile with nothing.
+        ffmpeg.then("ss=; prev=; for a in \"$@\"; do [ \"$prev\" = -ss ] && ss=$a; prev=$a; done\n"
+                    "f='" + QFile::encodeName(tiles.path()) + "'/tile-$ss.bmp\n"
+                    "[ -f \"$f\" ] && cat \"$f\"");
+        frames::Previews previews;
+        QSignalSpy ready(&previews, &frames::Previews::ready);
+        previews.start(video, duration, QSize(320, 240));
+        QVERIFY(ready.wait(60000));
+        const QImage atlas(ready.first().at(0).toString());
+        QCOMPARE(atlas.size(), QSize(10 * 192, 2 * 144));
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) < 48 && std::abs(a.green() - b.green()) < 48
+                && std::abs(a.blue() - b.blue()) < 48;
+        };
+        for (int cell = 0; cell < 20; ++cell) {
+            const QPoint origin((cell % 10) * 192, (cell / 10) * 144);
+            const QColor centre(atlas.pixel(origin + QPoint(96, 72)));
+            const QColor expected = cell < layout.count && cell != missing ? colourOf(cell) : QColor(Qt::black);
+            QVERIFY2(near(centre, expected),
+                     qPrintable(QStringLiteral("cell %1 is %2, not %3").arg(cell).arg(centre.name(), expected.name())));
+            // Centred: the 100 x 60 tile leaves a black margin of 46 by 42.
+            for (const QPoint margin : {QPoint(20, 20), QPoint(171, 123), QPoint(96, 20), QPoint(20, 72)}) {
+                const QColor edge(atlas.pixel(origin + margin));
+                QVERIFY2(near(edge, Qt::black), qPrintable(QStringLiteral("cell %1 at %2,%3 is %4")
+                                                               .arg(cell)
+                                                               .arg(margin.x())
+                                                               .arg(margin.y())
+                                                               .arg(edge.name())));
+            }
+        }
     }
 
     void cachedAtlasAnnouncedDuringStart()

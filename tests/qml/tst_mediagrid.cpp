@@ -5,7 +5,6 @@
 #include "theme.h"
 
 #include <QQuickItem>
-#include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,14 +15,15 @@ constexpr qint64 stamp = 1700000000000;
 // The grid as the window holds it, with window shortcuts around it that
 // record what reaches them and a handler behind it that records clicks.
 const QByteArray host = R"(
-import QtQuick
 Item {
+    id: host
+    anchors.fill: parent
     property var fired: []
     property int clicksBehind: 0
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
-        onPressed: clicksBehind++
+        onPressed: host.clicksBehind++
     }
     MediaGrid {
         id: grid
@@ -31,12 +31,12 @@ Item {
         anchors.fill: parent
         focus: true
     }
-    Shortcut { sequences: ["Space"]; onActivated: fired = fired.concat(["Space"]) }
-    Shortcut { sequences: ["5"]; onActivated: fired = fired.concat(["5"]) }
-    Shortcut { sequences: ["X"]; onActivated: fired = fired.concat(["X"]) }
-    Shortcut { sequences: ["Ctrl+O"]; onActivated: fired = fired.concat(["Ctrl+O"]) }
-    Shortcut { sequences: ["F"]; onActivated: fired = fired.concat(["F"]) }
-    Shortcut { sequences: ["Q"]; onActivated: fired = fired.concat(["Q"]) }
+    Shortcut { sequences: ["Space"]; onActivated: host.fired = host.fired.concat(["Space"]) }
+    Shortcut { sequences: ["5"]; onActivated: host.fired = host.fired.concat(["5"]) }
+    Shortcut { sequences: ["X"]; onActivated: host.fired = host.fired.concat(["X"]) }
+    Shortcut { sequences: ["Ctrl+O"]; onActivated: host.fired = host.fired.concat(["Ctrl+O"]) }
+    Shortcut { sequences: ["F"]; onActivated: host.fired = host.fired.concat(["F"]) }
+    Shortcut { sequences: ["Q"]; onActivated: host.fired = host.fired.concat(["Q"]) }
 }
 )";
 
@@ -92,13 +92,13 @@ private:
     int current() const { return gridView()->property("currentIndex").toInt(); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(m_view.get(), key, modifiers);
+        QTest::keyClick(m_view->window(), key, modifiers);
     }
 
     StubBackend m_backend;
     Theme m_theme;
     StubThumbnails *m_thumbnails = nullptr; // owned by the view's engine
-    std::unique_ptr<QQuickView> m_view;
+    std::unique_ptr<QmlView> m_view;
 };
 
 void MediaGridTest::init()
@@ -126,10 +126,10 @@ void MediaGridTest::load(const QStringList &playlist, int current, QSize size)
     setup.context = {{QStringLiteral("backend"), QVariant::fromValue<QObject *>(&m_backend)},
                      {QStringLiteral("theme"), QVariant::fromValue<QObject *>(&m_theme)}};
     setup.providers = {{QStringLiteral("thumbnail"), m_thumbnails}};
-    m_view = showQmlText(host, QUrl(QStringLiteral("qrc:/GridHost.qml")), size, setup);
+    m_view = showQmlItem(host, size, setup);
     QVERIFY(m_view);
-    m_view->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    m_view->window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_view->window()));
     QTRY_VERIFY(gridView()->width() > 0);
 }
 
@@ -266,7 +266,7 @@ void MediaGridTest::keys()
     QVERIFY(QRectF(QPointF(0, 0), gridView()->size()).contains(placed));
     key(Qt::Key_Home);
     QCOMPARE(current(), 0);
-    QTRY_COMPARE(gridView()->property("contentY").toReal(), 0.0);
+    QTRY_COMPARE(gridView()->property("contentY").toReal(), gridView()->property("originY").toReal());
 
     key(Qt::Key_Right);
     key(Qt::Key_Return);
@@ -300,13 +300,13 @@ void MediaGridTest::tapsPickAndClicksStayInTheGrid()
     load(files(3), 0, QSize(1008, 800));
     QSignalSpy picked(findItem(*m_view, QStringLiteral("grid")), SIGNAL(picked(int)));
     QTRY_VERIFY(tile(2));
-    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centreOf(2));
+    QTest::mouseClick(m_view->window(), Qt::LeftButton, Qt::NoModifier, centreOf(2));
     QTRY_COMPARE(picked.size(), 1);
     QCOMPARE(picked.at(0).at(0).toInt(), 2);
 
     // Below the only row of tiles, nothing is there but the grid's black.
-    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 700));
-    QTest::mouseClick(m_view.get(), Qt::RightButton, Qt::NoModifier, QPoint(500, 700));
+    QTest::mouseClick(m_view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 700));
+    QTest::mouseClick(m_view->window(), Qt::RightButton, Qt::NoModifier, QPoint(500, 700));
     QCOMPARE(picked.size(), 1);
     QCOMPARE(m_view->rootObject()->property("clicksBehind").toInt(), 0);
 }
@@ -316,7 +316,7 @@ void MediaGridTest::pointerPicksWithoutStealingTheKeyPick()
     load(files(60), 0);
     QTRY_VERIFY(tile(5));
     const QPoint rest = centreOf(5);
-    QTest::mouseMove(m_view.get(), rest);
+    QTest::mouseMove(m_view->window(), rest);
     QTRY_COMPARE(current(), 5);
 
     key(Qt::Key_Right);
@@ -324,22 +324,22 @@ void MediaGridTest::pointerPicksWithoutStealingTheKeyPick()
     // Tiles scrolling under the resting pointer are reported as hovered; the
     // pick made with the keys stays.
     QQuickItem *view = gridView();
-    QSignalSpy frames(m_view.get(), &QQuickWindow::frameSwapped);
+    QSignalSpy frames(m_view->window(), &QQuickWindow::frameSwapped);
     view->setProperty("contentY", view->property("cellHeight").toReal() * 2);
     QTRY_VERIFY(frames.size() > 1); // moved items are hovered again after a frame
-    QTest::mouseMove(m_view.get(), rest); // the same place again
+    QTest::mouseMove(m_view->window(), rest); // the same place again
     QCoreApplication::processEvents();
     QCOMPARE(current(), 6);
 
     // A real movement picks what is under the pointer, scrolled content and all.
-    QTest::mouseMove(m_view.get(), rest + QPoint(1, 1));
+    QTest::mouseMove(m_view->window(), rest + QPoint(1, 1));
     QTRY_COMPARE(current(), 13); // two rows of four further down
 
     // A pick with the pointer does not scroll, even for a tile half in view.
     const qreal before = view->property("contentY").toReal();
     const qreal cell = view->property("cellHeight").toReal();
     const QPoint low(rest.x(), int(view->y() + view->height() - cell / 4));
-    QTest::mouseMove(m_view.get(), low);
+    QTest::mouseMove(m_view->window(), low);
     QTRY_VERIFY(current() != 13);
     QCOMPARE(view->property("contentY").toReal(), before);
 }
@@ -352,7 +352,7 @@ void MediaGridTest::flipBookAfterARest()
     QTRY_COMPARE(m_thumbnails->requests().size(), 4);
 
     const qint64 rested = m_thumbnails->elapsed();
-    QTest::mouseMove(m_view.get(), centreOf(2));
+    QTest::mouseMove(m_view->window(), centreOf(2));
     QTRY_COMPARE(current(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(m_thumbnails->ids().contains(QStringLiteral("frame/9/") + idOf(playlist[2])), 15000);
 
@@ -375,7 +375,7 @@ void MediaGridTest::flipBookAfterARest()
     QTRY_COMPARE_WITH_TIMEOUT(preview->property("frame").toInt(), 0, 5000);
 
     // Leaving the tile drops the preview.
-    QTest::mouseMove(m_view.get(), centreOf(1));
+    QTest::mouseMove(m_view->window(), centreOf(1));
     QTRY_COMPARE(current(), 1);
     QTRY_VERIFY(!tile(2)->findChild<QQuickItem *>(QStringLiteral("gridPreview")));
 }
@@ -391,8 +391,8 @@ void MediaGridTest::crossingVideosStartsNoFlipBook()
     m_thumbnails->clear();
 
     // The keys pick too; every pick restarts the rest.
-    QTest::mouseMove(m_view.get(), centreOf(1));
-    QTest::mouseMove(m_view.get(), centreOf(2));
+    QTest::mouseMove(m_view->window(), centreOf(1));
+    QTest::mouseMove(m_view->window(), centreOf(2));
     key(Qt::Key_Right);
     QCOMPARE(current(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(!m_thumbnails->ids().isEmpty(), 5000);

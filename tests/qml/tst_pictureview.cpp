@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -100,7 +99,7 @@ private:
     void sendWheel(QPointF at, int angle);
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QQuickView> m_view;
+    std::unique_ptr<QmlView> m_view;
     QQuickItem *m_root = nullptr;
 };
 
@@ -121,16 +120,16 @@ void PictureViewTest::initTestCase()
     clear.fill(Qt::transparent);
     writeIn(m_dir, QStringLiteral("clear.png"), encoded(clear, "PNG"));
 
-    m_view = showQml(QUrl(QStringLiteral("qrc:/PictureView.qml")), viewSize);
+    m_view = showQmlItem("PictureView { anchors.fill: parent }", viewSize);
     QVERIFY(m_view);
     m_root = m_view->rootObject();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    QCOMPARE(m_view->screen()->devicePixelRatio(), 2.0);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
+    QCOMPARE(m_view->window()->screen()->devicePixelRatio(), 2.0);
 }
 
 void PictureViewTest::init()
 {
-    m_view->resize(viewSize);
+    m_view->window()->resize(viewSize);
     QTRY_COMPARE(m_root->size(), QSizeF(viewSize));
 }
 
@@ -175,9 +174,9 @@ bool PictureViewTest::show(const QString &path, bool animated, bool vector, QSiz
 
 void PictureViewTest::sendWheel(QPointF at, int angle)
 {
-    QWheelEvent event(at, m_view->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent event(at, m_view->window()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QGuiApplication::sendEvent(m_view.get(), &event);
+    QGuiApplication::sendEvent(m_view->window(), &event);
 }
 
 void PictureViewTest::fit_data()
@@ -342,13 +341,13 @@ void PictureViewTest::panStaysWithinTheOverflow()
     // A larger window shrinks the overflow under a zoomed picture.
     call("zoomTo", 0.5);
     call("panBy", 1e6, 1e6);
-    m_view->resize(1800, 1400);
+    m_view->window()->resize(1800, 1400);
     QTRY_COMPARE(m_root->width(), 1800.0);
     QCOMPARE(real("overflowX"), 100.0);
     QCOMPARE(real("overflowY"), 50.0);
     QCOMPARE(real("panX"), 100.0);
     QCOMPARE(real("panY"), 50.0);
-    m_view->resize(2200, 1600);
+    m_view->window()->resize(2200, 1600);
     QTRY_COMPARE(m_root->width(), 2200.0);
     QCOMPARE(real("panX"), 0.0);
     QCOMPARE(real("panY"), 0.0);
@@ -359,10 +358,10 @@ void PictureViewTest::dragPansOnlyWhenLarger()
 {
     QVERIFY(show(file(QStringLiteral("large.jpg"))));
     const auto drag = [&](QPoint from, QPoint by) {
-        QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mousePress(m_view->window(), Qt::LeftButton, Qt::NoModifier, from);
         for (int step = 1; step <= 10; ++step)
-            QTest::mouseMove(m_view.get(), from + by * step / 10);
-        QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, from + by);
+            QTest::mouseMove(m_view->window(), from + by * step / 10);
+        QTest::mouseRelease(m_view->window(), Qt::LeftButton, Qt::NoModifier, from + by);
     };
 
     drag(QPoint(500, 400), QPoint(200, 100));

@@ -1,70 +1,44 @@
 #include "qmlview.h"
 
-#include <QQmlComponent>
+#include "windowharness.h"
+
+#include <QCoreApplication>
 #include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickView>
 #include <QtDebug>
 
-namespace {
-
-std::unique_ptr<QQuickView> prepared(QSize size, const QmlSetup &setup)
+QmlView::~QmlView()
 {
-    auto view = std::make_unique<QQuickView>();
+    // The window and its items go with the engine, before the objects their
+    // bindings read.
+    m_engine.reset();
+    // The scene graph hands the textures of dropped pictures to deleteLater;
+    // the last view of a test program has no later turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::unique_ptr<QmlView> showQmlItem(const QByteArray &itemQml, QSize size, const QmlSetup &setup)
+{
+    std::unique_ptr<QmlView> view(new QmlView);
+    view->m_engine = std::make_unique<QQmlApplicationEngine>();
     for (auto it = setup.context.cbegin(); it != setup.context.cend(); ++it)
-        view->rootContext()->setContextProperty(it.key(), it.value());
+        view->m_engine->rootContext()->setContextProperty(it.key(), it.value());
     for (auto it = setup.providers.cbegin(); it != setup.providers.cend(); ++it)
-        view->engine()->addImageProvider(it.key(), it.value());
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(size);
+        view->m_engine->addImageProvider(it.key(), it.value());
+    const QByteArray qml = "import QtQuick\nWindow {\n    width: " + QByteArray::number(size.width())
+                           + "\n    height: " + QByteArray::number(size.height()) + "\n    visible: true\n"
+                           + itemQml + "\n}\n";
+    view->m_engine->loadData(qml, QUrl(QStringLiteral("qrc:/ItemUnderTest.qml")));
+    const QList<QObject *> roots = view->m_engine->rootObjects();
+    view->m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!view->m_window || view->m_window->contentItem()->childItems().isEmpty()) {
+        qWarning() << "QML did not load";
+        return nullptr;
+    }
+    view->m_item = view->m_window->contentItem()->childItems().first();
     return view;
 }
 
-std::unique_ptr<QQuickView> shown(std::unique_ptr<QQuickView> view, QSize size)
+QQuickItem *findItem(const QmlView &view, const QString &objectName)
 {
-    if (view->status() != QQuickView::Ready || !view->rootObject()) {
-        qWarning() << "QML did not load:" << view->errors();
-        return nullptr;
-    }
-    view->resize(size);
-    view->show();
-    return view;
-}
-
-} // namespace
-
-std::unique_ptr<QQuickView> showQml(const QUrl &url, QSize size, const QmlSetup &setup)
-{
-    auto view = prepared(size, setup);
-    view->setSource(url);
-    return shown(std::move(view), size);
-}
-
-std::unique_ptr<QQuickView> showQmlText(const QByteArray &qml, const QUrl &base, QSize size, const QmlSetup &setup)
-{
-    auto view = prepared(size, setup);
-    auto *component = new QQmlComponent(view->engine(), view.get());
-    component->setData(qml, base);
-    if (!component->isReady()) {
-        qWarning() << "QML did not load:" << component->errors();
-        return nullptr;
-    }
-    QObject *root = component->create(view->rootContext());
-    if (!root) {
-        qWarning() << "QML did not load:" << component->errors();
-        return nullptr;
-    }
-    view->setContent(base, component, root);
-    return shown(std::move(view), size);
-}
-
-QQuickItem *findItem(QQuickView &view, const QString &objectName)
-{
-    QQuickItem *root = view.rootObject();
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    return root->findChild<QQuickItem *>(objectName);
+    return WindowHarness::findIn(view.rootObject(), objectName);
 }

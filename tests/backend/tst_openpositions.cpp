@@ -1,0 +1,107 @@
+#include "backend.h"
+#include "fakefilepicker.h"
+#include "fixtures.h"
+#include "guitestmain.h"
+#include "store.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Resume positions as moving through the playlist and the Trash leave them,
+// with the real player on a video long enough to be remembered.
+class OpenPositionsTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FakeFilePicker m_picker;
+    std::unique_ptr<Backend> m_backend;
+    QString m_long;
+    QString m_picture;
+
+    Backend &backend() { return *m_backend; }
+    QString statePath() const { return m_dir.filePath(QStringLiteral("positions.json")); }
+
+    // Plays the long video from the start of a playlist and leaves it at 200 s.
+    void playAndSeek(const QStringList &items)
+    {
+        backend().open(items);
+        QTRY_VERIFY_WITH_TIMEOUT(backend().seekable() && backend().duration() > 300000, 15000);
+        backend().pause();
+        backend().seek(200000);
+        QTRY_VERIFY(backend().position() >= 199000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+        // Just over the five minutes below which nothing is remembered.
+        const QString video = testVideo(301, QStringLiteral("64x48"), 1);
+        QVERIFY(!video.isEmpty());
+        m_long = m_dir.filePath(QStringLiteral("long.mkv"));
+        QVERIFY(QFile::copy(video, m_long));
+        QImage image(16, 12, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        m_picture = m_dir.filePath(QStringLiteral("still.png"));
+        QVERIFY(image.save(m_picture));
+    }
+    void init()
+    {
+        QFile::remove(statePath());
+        m_backend = std::make_unique<Backend>(Backend::Options{
+            .statePath = statePath(), .audio = false, .picker = &m_picker, .previews = false});
+    }
+    void cleanup()
+    {
+        m_backend.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+
+    void movingOnStoresThePosition()
+    {
+        playAndSeek({m_long, m_picture});
+        QVERIFY(backend().next());
+        QTRY_VERIFY(loadPosition(statePath(), m_long) >= 199000);
+    }
+
+    void comingBackResumesWhatWasJustStored()
+    {
+        // The write of the position and the read when coming back follow
+        // each other at once; the read must see the write.
+        playAndSeek({m_long, m_picture});
+        QSignalSpy seeked(&backend(), &Backend::seeked);
+        QVERIFY(backend().next());
+        QVERIFY(backend().previous());
+        QTRY_VERIFY_WITH_TIMEOUT(!seeked.isEmpty(), 15000);
+        QVERIFY2(seeked.last().at(0).toLongLong() >= 196000, qPrintable(seeked.last().at(0).toString()));
+    }
+
+    void reopeningResumes()
+    {
+        playAndSeek({m_long, m_picture});
+        QSignalSpy seeked(&backend(), &Backend::seeked);
+        backend().open({m_long});
+        QTRY_VERIFY_WITH_TIMEOUT(!seeked.isEmpty(), 15000);
+        QVERIFY(seeked.last().at(0).toLongLong() >= 196000);
+    }
+
+    void trashedFileKeepsNoPosition()
+    {
+        playAndSeek({m_long, m_picture});
+        QVERIFY(backend().trash());
+        QCOMPARE(backend().source(), QUrl::fromLocalFile(m_picture));
+        backend().close();
+        QVERIFY(readStore(statePath()).value(QStringLiteral("files")).toObject().isEmpty());
+        QVERIFY(backend().undoTrash());
+        QCOMPARE(loadPosition(statePath(), m_long), -1);
+    }
+};
+
+PELMORA_GUI_TEST_MAIN(OpenPositionsTest)
+#include "tst_openpositions.moc"
