@@ -200,6 +200,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((shown = window(), pixelsNear(shown, red, QRect(0, 0, shown.width(), row)) > 1000),
                                  60000);
         QCOMPARE(pixelsNear(shown, red, QRect(0, row, shown.width(), shown.height() - row)), 0);
+        QVERIFY(pixelsNear(shown, blue, middle(shown)) > 10000);
     }
 
     // A folder of every kind: the grid with real thumbnails, a picture picked
