@@ -1,33 +1,27 @@
 #include "xvfbdisplay.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QThread>
 
 XvfbDisplay::XvfbDisplay()
 {
-    // A free number: the lock file of a running server tells one in use.
-    for (int number = 90 + int(QCoreApplication::applicationPid() % 60); number < 300; ++number) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-            continue;
-        const QString name = QStringLiteral(":%1").arg(number);
-        m_server.start(QStringLiteral("Xvfb"), {name, QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1920x1050x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(5000))
-            return;
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-        const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && m_server.state() == QProcess::Running && !QFile::exists(socket))
-            m_server.waitForFinished(50);
-        if (m_server.state() == QProcess::Running && QFile::exists(socket)) {
-            m_name = name;
-            return;
-        }
-        m_server.kill();
-        m_server.waitForFinished(2000);
+    // The server picks a free display itself and writes its number to the
+    // given descriptor once it accepts clients: no race with other servers
+    // starting beside it, and no stale socket file taken for a ready one.
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                            QStringLiteral("-screen"), QStringLiteral("0"),
+                                            QStringLiteral("1920x1050x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp")});
+    const QDeadlineTimer deadline(20000);
+    QByteArray answer;
+    while (!answer.contains('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
+        m_server.waitForReadyRead(100);
+        answer += m_server.readAllStandardOutput();
     }
+    bool ok = false;
+    const int number = answer.trimmed().toInt(&ok);
+    if (ok)
+        m_name = QStringLiteral(":%1").arg(number);
 }
 
 XvfbDisplay::~XvfbDisplay()
