@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "headlesssway.h"
 #include "guitestmain.h"
 #include "screenpixels.h"
 #include "xvfbdisplay.h"
@@ -36,7 +37,7 @@ class ProgramTest : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<XvfbDisplay> m_display;
 
-    void start(QProcess &program, const QStringList &arguments)
+    QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display->name());
@@ -49,7 +50,13 @@ class ProgramTest : public QObject
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
-        program.setProcessEnvironment(env);
+        return env;
+    }
+
+    void start(QProcess &program, const QStringList &arguments,
+               const QProcessEnvironment &env = QProcessEnvironment())
+    {
+        program.setProcessEnvironment(env.isEmpty() ? environment() : env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(PELMORA_BIN), arguments);
         QVERIFY(program.waitForStarted());
@@ -111,6 +118,32 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QTRY_VERIFY(!onBus(service));
+    }
+
+    void startsAndQuitsOnWayland()
+    {
+        HeadlessSway sway;
+        QString error;
+        QVERIFY2(sway.start(&error), qPrintable(error));
+        const QString clip = fixture(QStringLiteral("blue.mkv"),
+                                     {"-f", "lavfi", "-i", "color=c=0x2850d0:size=640x360:rate=25", "-t", "120",
+                                      "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), sway.display());
+        env.remove(QStringLiteral("DISPLAY"));
+        QProcess program;
+        start(program, {clip}, env);
+        QTRY_VERIFY_WITH_TIMEOUT(!sway.view(QStringLiteral("blue.mkv")).isEmpty(), 30000);
+        const QString service = serviceOf(program);
+        QTRY_VERIFY_WITH_TIMEOUT(onBus(service), 15000);
+        QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+            service, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2"),
+            QStringLiteral("Quit")));
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_VERIFY(sway.view(QStringLiteral("blue.mkv")).isEmpty());
     }
 };
 
