@@ -110,12 +110,16 @@ int runWindow(const QUrl &mainQml)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &backend, &Backend::close);
 
     if (plan.hold) {
-        // Keeps the loop from ending while the held window is still hidden.
-        auto quitLock = std::make_shared<QEventLoopLocker>();
-        QObject::connect(window, &QWindow::visibleChanged, window, [quitLock](bool visible) mutable {
+        // Keeps the loop from ending while the held window is still hidden;
+        // a window that shows at once (a QML that does not hold) lets go now.
+        auto quitLock = std::make_shared<std::unique_ptr<QEventLoopLocker>>(
+            std::make_unique<QEventLoopLocker>());
+        QObject::connect(window, &QWindow::visibleChanged, window, [quitLock](bool visible) {
             if (visible)
-                quitLock.reset();
+                quitLock->reset();
         });
+        if (window->isVisible())
+            quitLock->reset();
         backend.open(plan.files);
     } else if (!plan.files.isEmpty()) {
         const QStringList files = plan.files;

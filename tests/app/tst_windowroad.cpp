@@ -33,6 +33,29 @@ Window {
 }
 )";
 
+// Shown at once; once the picture is read it is sent to the printer and
+// the window closes while that task is still running.
+const char *closingQml = R"(
+import QtQuick
+Window {
+    id: window
+    required property bool opening
+    required property bool holding
+    visible: true
+    width: 200; height: 150
+    function openAt(w, h, song) {}
+    Timer {
+        interval: 50; repeat: true; running: true
+        onTriggered: if (backend.pictureSource.toString() !== "") {
+            running = false
+            backend.print()
+            console.info("closing")
+            window.close()
+        }
+    }
+}
+)";
+
 struct Run
 {
     int exitCode = -1;
@@ -50,10 +73,11 @@ class WindowRoadTest : public QObject
     QTemporaryDir m_dir;
 
     Run run(const QStringList &files, int quitAfterMs, const QString &qmlUrl = QString(),
-            const QStringList &unset = {})
+            const QStringList &unset = {}, const QByteArray &qmlText = QByteArray())
     {
         const QString qml = writeIn(m_dir, QStringLiteral("window.qml"),
-                                    QString::fromLatin1(windowQml).arg(quitAfterMs).toUtf8());
+                                    qmlText.isEmpty() ? QString::fromLatin1(windowQml).arg(quitAfterMs).toUtf8()
+                                                      : qmlText);
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PELMORA_TEST_QML"),
@@ -66,7 +90,12 @@ class WindowRoadTest : public QObject
         QElapsedTimer clock;
         clock.start();
         process.start(QStringLiteral(WINDOW_RUNNER), files);
-        process.waitForFinished(60000);
+        // A program that does not end on its own is a failure, not a result.
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return {-1, QString::fromUtf8(process.readAll()), clock.elapsed()};
+        }
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAll()), clock.elapsed()};
     }
@@ -79,6 +108,7 @@ private slots:
     void openAtFromTheProbe();
     void quitWhileProbingEndsCleanly();
     void runsWithoutBusOrWayland();
+    void closingWaitsForRunningTasks();
 };
 
 void WindowRoadTest::missingQmlExitsWithOne()
@@ -148,6 +178,23 @@ void WindowRoadTest::runsWithoutBusOrWayland()
     const Run result = run({}, 300, QString(),
                            {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("WAYLAND_DISPLAY")});
     QCOMPARE(result.exitCode, 0);
+}
+
+void WindowRoadTest::closingWaitsForRunningTasks()
+{
+    // A print still running holds the program after its window closed, and
+    // the job ends whole.
+    FakePath fakes;
+    const QString log = m_dir.filePath(QStringLiteral("lp.log"));
+    fakes.addScript(QStringLiteral("lp"), "sleep 2\necho done >> '" + log.toLocal8Bit() + "'\n");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = m_dir.filePath(QStringLiteral("print.png"));
+    QVERIFY(picture.save(path));
+    const Run result = run({path, path}, 0, QString(), {}, closingQml);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.log.contains(QStringLiteral("closing")), qPrintable(result.log));
+    QCOMPARE(readFile(log), QByteArray("done\n"));
 }
 
 QTEST_GUILESS_MAIN(WindowRoadTest)
