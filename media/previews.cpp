@@ -12,11 +12,12 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
+#include <latch>
+#include <vector>
 
 #include <utime.h>
 
@@ -64,12 +65,19 @@ QList<QImage> takeTiles(const QString &videoPath, const PreviewLayout &layout, i
     const QString scale = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease")
                               .arg(layout.tileSize.width())
                               .arg(layout.tileSize.height());
-    QList<int> indexes;
-    for (int i = from; i < to; ++i)
-        indexes << i;
-    return QtConcurrent::blockingMapped<QList<QImage>>(tilePool(), indexes, [&](int i) {
-        return takeTile(videoPath, layout, scale, i, cancel);
-    });
+    // Each tile has its own slot, and the latch is the one hand-over back:
+    // plain standard types whose ordering the thread checker sees, where a
+    // mapped future's result store inside Qt is opaque to it.
+    std::vector<QImage> tiles(std::max(0, to - from));
+    std::latch done(std::ptrdiff_t(tiles.size()));
+    for (int i = from; i < to; ++i) {
+        tilePool()->start([&, i] {
+            tiles[std::size_t(i - from)] = takeTile(videoPath, layout, scale, i, cancel);
+            done.count_down();
+        });
+    }
+    done.wait();
+    return QList<QImage>(tiles.begin(), tiles.end());
 }
 
 QImage composeAtlas(const QList<QImage> &tiles, const PreviewLayout &layout)
