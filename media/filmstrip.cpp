@@ -2,6 +2,7 @@
 
 #include "cancelflag.h"
 #include "ffmpeg.h"
+#include "poolimages.h"
 #include "previewcache.h"
 #include "probe.h"
 #include "toolprocess.h"
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -169,11 +169,7 @@ QImage makeFilmstrip(const QString &videoPath, const std::atomic<bool> *cancel)
     }
     const bool keyFramesOnly = duration > longVideoSeconds;
 
-    QList<int> indexes;
-    for (int i = 0; i < stripFrames; ++i)
-        indexes << i;
-    QList<QImage> cells = QtConcurrent::blockingMapped<QList<QImage>>(
-        filmstripPool(), indexes, [&](int i) {
+    QList<QImage> cells = imagesOnPool(filmstripPool(), stripFrames, [&](int i) {
             QStringList args;
             if (keyFramesOnly)
                 args << QStringLiteral("-skip_frame") << QStringLiteral("nokey")

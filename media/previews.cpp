@@ -1,6 +1,7 @@
 #include "previews.h"
 
 #include "ffmpeg.h"
+#include "poolimages.h"
 #include "previewcache.h"
 #include "toolprocess.h"
 
@@ -16,8 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <latch>
-#include <vector>
 
 #include <utime.h>
 
@@ -65,19 +64,8 @@ QList<QImage> takeTiles(const QString &videoPath, const PreviewLayout &layout, i
     const QString scale = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease")
                               .arg(layout.tileSize.width())
                               .arg(layout.tileSize.height());
-    // Each tile has its own slot, and the latch is the one hand-over back:
-    // plain standard types whose ordering the thread checker sees, where a
-    // mapped future's result store inside Qt is opaque to it.
-    std::vector<QImage> tiles(std::max(0, to - from));
-    std::latch done(std::ptrdiff_t(tiles.size()));
-    for (int i = from; i < to; ++i) {
-        tilePool()->start([&, i] {
-            tiles[std::size_t(i - from)] = takeTile(videoPath, layout, scale, i, cancel);
-            done.count_down();
-        });
-    }
-    done.wait();
-    return QList<QImage>(tiles.begin(), tiles.end());
+    return imagesOnPool(tilePool(), to - from,
+                        [&](int i) { return takeTile(videoPath, layout, scale, from + i, cancel); });
 }
 
 QImage composeAtlas(const QList<QImage> &tiles, const PreviewLayout &layout)
