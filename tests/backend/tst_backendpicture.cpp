@@ -1,9 +1,9 @@
 #include "backend.h"
 #include "exifwriter.h"
-#include "fakefilepicker.h"
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "playerbackend.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +37,9 @@ class BackendPictureTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    FakeFilePicker m_picker;
-    std::unique_ptr<Backend> m_backend;
+    PlayerBackend m_backend;
 
-    Backend &backend() { return *m_backend; }
+    Backend &backend() { return *m_backend.backend; }
     QString write(const QString &name, const QByteArray &bytes) { return writeIn(m_dir, name, bytes); }
 
     // Shows one picture and waits until its facts are read.
@@ -51,18 +50,10 @@ class BackendPictureTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        m_backend = std::make_unique<Backend>(
-            Backend::Options{.statePath = m_dir.filePath(QStringLiteral("positions.json")),
-                             .audio = false,
-                             .picker = &m_picker,
-                             .previews = false});
-    }
+    void init() { m_backend.make(); }
     void cleanup()
     {
         m_backend.reset();
-        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
 

@@ -1,7 +1,7 @@
 #include "backend.h"
-#include "fakefilepicker.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "playerbackend.h"
 #include "store.h"
 
 #include <QDir>
@@ -18,13 +18,12 @@ class OpenPositionsTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    FakeFilePicker m_picker;
-    std::unique_ptr<Backend> m_backend;
+    PlayerBackend m_backend;
     QString m_long;
     QString m_picture;
 
-    Backend &backend() { return *m_backend; }
-    QString statePath() const { return m_dir.filePath(QStringLiteral("positions.json")); }
+    Backend &backend() { return *m_backend.backend; }
+    QString statePath() const { return m_backend.statePath(); }
 
     // Plays the long video from the start of a playlist and leaves it at 200 s.
     void playAndSeek(const QStringList &items)
@@ -39,7 +38,6 @@ class OpenPositionsTest : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         // Just over the five minutes below which nothing is remembered.
         const QString video = testVideo(301, QStringLiteral("64x48"), 1);
         QVERIFY(!video.isEmpty());
@@ -53,13 +51,11 @@ private slots:
     void init()
     {
         QFile::remove(statePath());
-        m_backend = std::make_unique<Backend>(Backend::Options{
-            .statePath = statePath(), .audio = false, .picker = &m_picker, .previews = false});
+        m_backend.make();
     }
     void cleanup()
     {
         m_backend.reset();
-        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
 
