@@ -170,15 +170,15 @@ QImage makeFilmstrip(const QString &videoPath, const std::atomic<bool> *cancel)
     const bool keyFramesOnly = duration > longVideoSeconds;
 
     QList<QImage> cells = imagesOnPool(filmstripPool(), stripFrames, [&](int i) {
-            QStringList args;
-            if (keyFramesOnly)
-                args << QStringLiteral("-skip_frame") << QStringLiteral("nokey")
-                     << QStringLiteral("-noaccurate_seek");
-            // The centre of each tenth of the video.
-            args << frameArgs(secondsText((i + 0.5) * duration / stripFrames), videoPath,
-                              QStringLiteral("scale=320:-2"));
-            return pngFrame(args, cancel);
-        });
+        QStringList args;
+        if (keyFramesOnly)
+            args << QStringLiteral("-skip_frame") << QStringLiteral("nokey")
+                 << QStringLiteral("-noaccurate_seek");
+        // The centre of each tenth of the video.
+        args << frameArgs(secondsText((i + 0.5) * duration / stripFrames), videoPath,
+                          QStringLiteral("scale=320:-2"));
+        return pngFrame(args, cancel);
+    });
     if (isCancelled(cancel))
         return QImage();
     if (!fillGaps(cells)) {
