@@ -514,6 +514,9 @@ ApplicationWindow {
             visible: false
             asynchronous: true
             autoTransform: true
+            // The picture view's decode size, which is part of the image
+            // cache's key: any other value would decode the picture twice.
+            sourceSize: pictureView.decodeSize
             source: win.picture && !backend.vector && !backend.animated ? backend.pictureSource : ""
             onStatusChanged: root.showPicture()
             // The source changes before the status does: until the decoder has

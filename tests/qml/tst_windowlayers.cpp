@@ -9,6 +9,9 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 #include <QQmlProperty>
+#include <QQuickImageProvider>
+
+#include <atomic>
 
 // What the window shows: the media layers, the two displays, the subtitles
 // and the info card.
@@ -24,6 +27,7 @@ private slots:
     void layerPerState();
     void videoOutputHandsItsSinkOverAndBack();
     void pictureWaitsForItsDecodeAndShape();
+    void eachPictureIsDecodedOnce();
     void controlsExistOnlyWhileShown();
     void bottomEdgeTimeline();
     void errorHeadline_data();
@@ -209,6 +213,47 @@ void TestWindowLayers::pictureWaitsForItsDecodeAndShape()
     QCOMPARE(decoder->property("source").toUrl(), QUrl());
     h.backend.setProperty("isPicture", false);
     QCOMPARE(view->property("source").toUrl(), QUrl());
+}
+
+namespace {
+
+// A flat picture for any id, counting how often one is decoded.
+class CountingPictures : public QQuickImageProvider
+{
+public:
+    CountingPictures() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &, QSize *size, const QSize &) override
+    {
+        ++decodes;
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        *size = image.size();
+        return image;
+    }
+    std::atomic_int decodes = 0;
+};
+
+} // namespace
+
+void TestWindowLayers::eachPictureIsDecodedOnce()
+{
+    WindowHarness h;
+    QQuickWindow *window = h.load();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *pictures = new CountingPictures; // the engine owns it
+    h.engine().addImageProvider(QStringLiteral("counting"), pictures);
+    QQuickItem *view = h.find("pictureView");
+    h.backend.setProperty("hasMedia", true);
+    h.backend.setProperty("isPicture", true);
+    h.backend.setProperty("pictureSize", QSize(64, 48));
+    for (const char *name : {"image://counting/first", "image://counting/second"}) {
+        const QUrl source(QString::fromLatin1(name));
+        h.backend.setProperty("pictureSource", source);
+        QTRY_COMPARE(view->property("source").toUrl(), source);
+        QTRY_VERIFY(view->property("ready").toBool());
+    }
+    // The view takes each picture from the decode made out of sight.
+    QCOMPARE(pictures->decodes.load(), 2);
 }
 
 void TestWindowLayers::controlsExistOnlyWhileShown()
