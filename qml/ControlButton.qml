@@ -65,10 +65,9 @@ Rectangle {
         onClicked: button.clicked()
     }
 
-    ToolTip {
-        objectName: "buttonTip"
-        visible: button.label !== "" && button.hovered
-        delay: 500
-        text: button.shortcut !== "" ? button.label + "   " + button.shortcut : button.label
-    }
+    // The shared tooltip of the window, made the first time one shows:
+    // one per control would cost every start a popup for each.
+    ToolTip.visible: label !== "" && hovered
+    ToolTip.delay: 500
+    ToolTip.text: shortcut !== "" ? label + "   " + shortcut : label
 }

@@ -124,7 +124,8 @@ Popup {
             readonly property real naturalWidth: Math.max(headersWidth, keysWidth + 24 + actionsWidth)
 
             Repeater {
-                model: help.shortcutList
+                // Built while open only: measuring every row would slow each start.
+                model: help.visible ? help.shortcutList : []
 
                 Item {
                     required property var modelData

@@ -35,6 +35,7 @@ private slots:
     void controlButton();
     void buttonsCallTheBackend_data();
     void buttonsCallTheBackend();
+    void tooltipAfterHover();
 
 private:
     QTemporaryDir m_dir;
@@ -552,6 +553,33 @@ void TestControls::buttonsCallTheBackend()
     QCOMPARE(calls.size(), 1);
     if (argument.isValid())
         QCOMPARE(calls.first().first().toLongLong(), argument.toLongLong());
+}
+
+void TestControls::tooltipAfterHover()
+{
+    WindowHarness h;
+    QQuickWindow *window = showMedium(h, 960, {{"isPicture", true}});
+    QVERIFY(window);
+    QQuickItem *keys = h.find("keysButton");
+    QTRY_VERIFY(keys->isVisible());
+    // The window's one tooltip, made the first time a control asks for it.
+    const auto tip = [&h]() -> QObject * {
+        for (QQuickItem *item : h.items())
+            if (item->parent() && item->parent()->inherits("QQuickToolTip"))
+                return item->parent();
+        return nullptr;
+    };
+
+    // A control with a label shows it and its key after a while of hovering.
+    QTest::mouseMove(window, at(keys, keys->width() / 2, keys->height() / 2));
+    QVERIFY(!tip() || !tip()->property("visible").toBool());
+    QTRY_VERIFY(tip() && tip()->property("visible").toBool());
+    QObject *shown = tip();
+    QCOMPARE(shown->property("text").toString(), QStringLiteral("Show or hide the shortcuts   ?"));
+
+    // Leaving it hides the tip.
+    QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+    QTRY_VERIFY(!shown->property("visible").toBool());
 }
 
 PELMORA_WINDOW_TEST_MAIN(TestControls)
