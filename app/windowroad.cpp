@@ -1,11 +1,10 @@
 #include "windowroad.h"
 
 #include "backend.h"
-#include "cancelflag.h"
 #include "idleinhibitor.h"
 #include "mpris.h"
-#include "probe.h"
 #include "startup.h"
+#include "startupprobe.h"
 #include "theme.h"
 #include "thumbnailprovider.h"
 #include "translator.h"
@@ -13,18 +12,16 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QEventLoopLocker>
-#include <QFuture>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QtConcurrent>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,26 +31,6 @@ QRhi *rhiOf(QQuickWindow *window)
     QSGRendererInterface *renderer = window->rendererInterface();
     return renderer ? static_cast<QRhi *>(renderer->getResource(window, QSGRendererInterface::RhiResource))
                     : nullptr;
-}
-
-// Probes the first file on a worker so that the window can take the video's
-// shape before it shows. Holds no quit lock; the answer goes to the
-// application object and is dropped once the window is gone.
-QFuture<void> startProbe(QPointer<QQuickWindow> window, const QString &path, CancelFlag cancel)
-{
-    return QtConcurrent::run(QThreadPool::globalInstance(), [window, path, cancel] {
-        const OpenAtArguments size = openAtArguments(probeMedia(path, 3000, cancel.get()));
-        if (cancel->load())
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [window, size] {
-                if (window)
-                    QMetaObject::invokeMethod(window, "openAt", Q_ARG(QVariant, size.width),
-                                              Q_ARG(QVariant, size.height), Q_ARG(QVariant, size.song));
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 } // namespace
@@ -88,12 +65,18 @@ int runWindow(const QUrl &mainQml)
     engine.setInitialProperties({{QStringLiteral("opening"), !plan.files.isEmpty()},
                                  {QStringLiteral("holding"), plan.hold || plan.probe}});
     engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailProvider);
+    // Started before the QML loads, which takes about as long as ffprobe.
+    std::optional<StartupProbe> probe;
+    if (plan.probe)
+        probe.emplace(plan.firstUrl.toLocalFile());
     engine.load(mainQml);
     auto *window = engine.rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return 1;
+    if (probe)
+        probe->answer(window);
     idle.setWindow(window);
 
     QObject::connect(
@@ -128,15 +111,8 @@ int runWindow(const QUrl &mainQml)
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
 
-    // The probe may outlive the loop: it is called off and waited for before
-    // the application object goes, so that it never posts to a dying one.
-    const CancelFlag probeCancel = makeCancelFlag();
-    QFuture<void> probe;
-    if (plan.probe)
-        probe = startProbe(window, plan.firstUrl.toLocalFile(), probeCancel);
-
+    // The probe may outlive the loop: it is called off and waited for on the
+    // way out, before the application object goes.
     const int code = QGuiApplication::exec();
-    probeCancel->store(true);
-    probe.waitForFinished();
     return code;
 }

@@ -101,6 +101,7 @@ class WindowRoadTest : public QObject
     }
 
 private slots:
+    void missingQmlExitsWithOne_data();
     void missingQmlExitsWithOne();
     void startHandsOverState_data();
     void startHandsOverState();
@@ -111,9 +112,23 @@ private slots:
     void closingWaitsForRunningTasks();
 };
 
+void WindowRoadTest::missingQmlExitsWithOne_data()
+{
+    QTest::addColumn<bool>("probing");
+    QTest::newRow("no files") << false;
+    // The probe starts before the QML loads; it is called off on the way out.
+    QTest::newRow("while probing") << true;
+}
+
 void WindowRoadTest::missingQmlExitsWithOne()
 {
-    const Run result = run({}, 100, QStringLiteral("qrc:/no/such/window.qml"));
+    QFETCH(bool, probing);
+    FakePath fakes;
+    fakes.addScript(QStringLiteral("ffprobe"), "sleep 2\n");
+    QStringList files;
+    if (probing)
+        files << writeIn(m_dir, QStringLiteral("slow.mkv"), "x");
+    const Run result = run(files, 100, QStringLiteral("qrc:/no/such/window.qml"));
     QCOMPARE(result.exitCode, 1);
 }
 
