@@ -1,6 +1,8 @@
 /* firstpaint DISPLAY X Y RRGGBB TIMEOUT_MS [HOLD_MS] -- COMMAND ARGS...
- * Starts COMMAND on the X display and polls the root window's pixel at X,Y
- * until it has the colour (each channel within 24). Prints the milliseconds
+ * Starts COMMAND on the X display and polls the root window's 8 x 8 pixels
+ * from X,Y until their mean has the colour (each channel within 32). The mean
+ * rides over the grain of the test media, and the margin over the few steps
+ * by which players convert video colours differently. Prints the milliseconds
  * from the start to that paint, or -1 on time-out, then keeps the program
  * running for HOLD_MS (default 1000), ends it and prints its peak resident
  * memory in KiB. */
@@ -23,7 +25,7 @@ static double now_ms(void)
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-static int near(int a, int b) { return abs(a - b) <= 24; }
+static int near(int a, int b) { return abs(a - b) <= 32; }
 
 int main(int argc, char **argv)
 {
@@ -51,12 +53,18 @@ int main(int argc, char **argv)
     }
     double painted = -1;
     while (now_ms() - start < timeout) {
-        XImage *image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+        XImage *image = XGetImage(display, root, x, y, 8, 8, AllPlanes, ZPixmap);
         if (image) {
-            const unsigned long p = XGetPixel(image, 0, 0);
+            long r = 0, g = 0, b = 0;
+            for (int i = 0; i < 8; ++i)
+                for (int j = 0; j < 8; ++j) {
+                    const unsigned long p = XGetPixel(image, i, j);
+                    r += (p >> 16) & 255;
+                    g += (p >> 8) & 255;
+                    b += p & 255;
+                }
             XDestroyImage(image);
-            if (near((p >> 16) & 255, (want >> 16) & 255) && near((p >> 8) & 255, (want >> 8) & 255)
-                && near(p & 255, want & 255)) {
+            if (near(r / 64, (want >> 16) & 255) && near(g / 64, (want >> 8) & 255) && near(b / 64, want & 255)) {
                 painted = now_ms() - start;
                 break;
             }
