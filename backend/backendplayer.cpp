@@ -125,11 +125,7 @@ void Backend::applyVideoSize(qint64 generation, QSize size, bool rotated)
 
 void Backend::setVideoSink(QVideoSink *sink)
 {
-    QVideoFrame frame;
-    {
-        const QMutexLocker lock(&m_frameMutex);
-        frame = m_lastFrame;
-    }
+    const QVideoFrame frame = frameOnScreen();
     if (sink) {
         // An output that goes away without saying so must not be written to.
         connect(sink, &QObject::destroyed, this, [this, sink] {
@@ -208,13 +204,9 @@ void Backend::onFirstReady()
 void Backend::applyResume()
 {
     m_resumedFrom = std::exchange(m_pendingResume, -1);
-    const qint64 target = std::max<qint64>(0, m_resumedFrom - resumeLeadMs);
-    m_player->setPosition(target);
     // Taken at once, as any seek is: a save before the player reports its
     // new position would otherwise store the start and lose the resume.
-    m_position = target;
-    emit positionChanged();
-    emit seeked(target);
+    seekTo(m_resumedFrom - resumeLeadMs);
 }
 
 void Backend::onPlaybackStateChanged()

@@ -86,11 +86,7 @@ void Backend::stepFrame(int direction)
     if (!m_player || !m_seekable || !m_hasVideo)
         return;
     m_player->pause();
-    QVideoFrame frame;
-    {
-        const QMutexLocker lock(&m_frameMutex);
-        frame = m_lastFrame;
-    }
+    const QVideoFrame frame = frameOnScreen();
     if (frame.isValid() && frame.startTime() >= 0 && frame.endTime() > frame.startTime()) {
         if (direction <= 0)
             seekTo(std::max<qint64>(0, frame.startTime() / 1000 - 1));
