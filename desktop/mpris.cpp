@@ -25,10 +25,10 @@ qint64 microseconds(qint64 ms)
 }
 
 Mpris::Mpris(Backend *backend, QObject *parent, const QDBusConnection &connection)
-    : QObject(parent), m_backend(backend), m_connection(connection)
+    : QObject(parent), m_backend(backend), m_player(nullptr), m_connection(connection)
 {
     new MprisRoot(this);
-    new MprisPlayer(this);
+    m_player = new MprisPlayer(this);
     if (m_backend->playerReady())
         publish();
     else
@@ -65,13 +65,12 @@ void Mpris::publish()
                          &Backend::playlistChanged, &Backend::seekableChanged})
         connect(m_backend, changed, this, &Mpris::announceAll);
     connect(m_backend, &Backend::volumeChanged, this, [this] {
-        announce({{QStringLiteral("Volume"), m_backend->muted() ? 0.0 : m_backend->volume()}});
+        announce({{QStringLiteral("Volume"), m_player->volume()}});
     });
     connect(m_backend, &Backend::rateChanged, this,
             [this] { announce({{QStringLiteral("Rate"), m_backend->rate()}}); });
-    MprisPlayer *player = findChild<MprisPlayer *>();
-    connect(m_backend, &Backend::seeked, player,
-            [player](qint64 ms) { emit player->Seeked(microseconds(ms)); });
+    connect(m_backend, &Backend::seeked, m_player,
+            [player = m_player](qint64 ms) { emit player->Seeked(microseconds(ms)); });
 }
 
 QString Mpris::trackId() const
@@ -118,14 +117,13 @@ void Mpris::announce(const QVariantMap &changed)
 
 void Mpris::announceAll()
 {
-    const MprisPlayer *player = findChild<MprisPlayer *>();
     announce({
         {QStringLiteral("Metadata"), metadata()},
         {QStringLiteral("PlaybackStatus"), playbackStatus()},
-        {QStringLiteral("CanGoNext"), player->canGoNext()},
-        {QStringLiteral("CanGoPrevious"), player->canGoPrevious()},
-        {QStringLiteral("CanPlay"), player->canPlay()},
-        {QStringLiteral("CanPause"), player->canPause()},
-        {QStringLiteral("CanSeek"), player->canSeek()},
+        {QStringLiteral("CanGoNext"), m_player->canGoNext()},
+        {QStringLiteral("CanGoPrevious"), m_player->canGoPrevious()},
+        {QStringLiteral("CanPlay"), m_player->canPlay()},
+        {QStringLiteral("CanPause"), m_player->canPause()},
+        {QStringLiteral("CanSeek"), m_player->canSeek()},
     });
 }

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 class Backend;
+class MprisPlayer;
 
 // The viewer on the session bus for media keys and panels, under a name of
 // its own per process. It keeps no state: properties read the Backend when
@@ -40,6 +41,7 @@ private:
     void publish();
 
     Backend *m_backend;
+    MprisPlayer *m_player;
     QDBusConnection m_connection;
     QString m_service;
 };

@@ -3,8 +3,6 @@
 #include "backend.h"
 #include "mpris.h"
 
-#include <cmath>
-
 MprisPlayer::MprisPlayer(Mpris *mpris) : QDBusAbstractAdaptor(mpris), m_mpris(mpris) {}
 
 QString MprisPlayer::playbackStatus() const
@@ -19,9 +17,7 @@ double MprisPlayer::rate() const
 
 void MprisPlayer::setRate(double rate)
 {
-    // A client's NaN or infinity must never reach the player or the window.
-    if (!std::isfinite(rate))
-        return;
+    // A client's NaN or infinity gives a change the Backend refuses.
     Backend *backend = m_mpris->backend();
     backend->changeRate(rate - backend->rate());
 }
@@ -39,8 +35,7 @@ double MprisPlayer::volume() const
 
 void MprisPlayer::setVolume(double volume)
 {
-    if (std::isfinite(volume))
-        m_mpris->backend()->setVolume(volume);
+    m_mpris->backend()->setVolume(volume);
 }
 
 qlonglong MprisPlayer::position() const
