@@ -2,10 +2,10 @@
 #include "files.h"
 #include "fixtures.h"
 #include "imagelimit.h"
+#include "images.h"
 #include "qmlview.h"
 #include "windowharness.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
 #include <QScreen>
@@ -20,20 +20,9 @@ namespace {
 
 constexpr QSize viewSize(1000, 800);
 
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 90);
-    return bytes;
-}
-
 QByteArray jpeg(QSize size, Qt::GlobalColor color = Qt::darkCyan)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    return encoded(image, "JPG");
+    return imageBytes(solidImage(size, color), "JPG", 90);
 }
 
 QByteArray svg(int side)
@@ -118,7 +107,7 @@ void PictureViewTest::initTestCase()
     writeIn(m_dir, QStringLiteral("tooLarge.jpg"), jpegClaiming({30000, 30000}));
     QImage clear(200, 100, QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
-    writeIn(m_dir, QStringLiteral("clear.png"), encoded(clear, "PNG"));
+    writeIn(m_dir, QStringLiteral("clear.png"), imageBytes(clear, "PNG"));
 
     m_view = showQmlItem("PictureView { anchors.fill: parent }", viewSize);
     QVERIFY(m_view);

@@ -1,7 +1,7 @@
+#include "images.h"
 #include "stubthumbnails.h"
 #include "windowharness.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMimeData>
@@ -141,13 +141,7 @@ QQuickItem *inHelp(Window &w, const QString &objectName)
 
 QByteArray jpeg(QSize size)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
+    return imageBytes(solidImage(size, Qt::darkCyan), "JPG", 90);
 }
 
 } // namespace

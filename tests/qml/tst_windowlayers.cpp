@@ -1,3 +1,4 @@
+#include "stubthumbnails.h"
 #include "windowharness.h"
 
 #include <QElapsedTimer>
@@ -9,9 +10,6 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 #include <QQmlProperty>
-#include <QQuickImageProvider>
-
-#include <atomic>
 
 // What the window shows: the media layers, the two displays, the subtitles
 // and the info card.
@@ -215,32 +213,12 @@ void TestWindowLayers::pictureWaitsForItsDecodeAndShape()
     QCOMPARE(view->property("source").toUrl(), QUrl());
 }
 
-namespace {
-
-// A flat picture for any id, counting how often one is decoded.
-class CountingPictures : public QQuickImageProvider
-{
-public:
-    CountingPictures() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString &, QSize *size, const QSize &) override
-    {
-        ++decodes;
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        *size = image.size();
-        return image;
-    }
-    std::atomic_int decodes = 0;
-};
-
-} // namespace
-
 void TestWindowLayers::eachPictureIsDecodedOnce()
 {
     WindowHarness h;
     QQuickWindow *window = h.load();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto *pictures = new CountingPictures; // the engine owns it
+    auto *pictures = new StubThumbnails; // the engine owns it
     h.engine().addImageProvider(QStringLiteral("counting"), pictures);
     QQuickItem *view = h.find("pictureView");
     h.backend.setProperty("hasMedia", true);
@@ -253,7 +231,7 @@ void TestWindowLayers::eachPictureIsDecodedOnce()
         QTRY_VERIFY(view->property("ready").toBool());
     }
     // The view takes each picture from the decode made out of sight.
-    QCOMPARE(pictures->decodes.load(), 2);
+    QCOMPARE(pictures->ids(), (QStringList{"first", "second"}));
 }
 
 void TestWindowLayers::controlsExistOnlyWhileShown()

@@ -1,5 +1,7 @@
 #include "headlesssway.h"
 
+#include "processes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -35,13 +37,7 @@ QJsonObject findView(const QJsonObject &node, const QString &name)
 
 HeadlessSway::~HeadlessSway()
 {
-    if (m_sway.state() == QProcess::NotRunning)
-        return;
-    m_sway.terminate();
-    if (!m_sway.waitForFinished(stopLimitMs)) {
-        m_sway.kill();
-        m_sway.waitForFinished(stopLimitMs);
-    }
+    stopServer(m_sway, stopLimitMs);
 }
 
 bool HeadlessSway::start(QString *error)

@@ -1,6 +1,7 @@
 #include "privatecups.h"
 
 #include "files.h"
+#include "processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,13 +21,7 @@ const char *const pdfModel = "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 
 PrivateCups::~PrivateCups()
 {
-    if (m_cupsd.state() == QProcess::NotRunning)
-        return;
-    m_cupsd.terminate();
-    if (!m_cupsd.waitForFinished(stopLimitMs)) {
-        m_cupsd.kill();
-        m_cupsd.waitForFinished(stopLimitMs);
-    }
+    stopServer(m_cupsd, stopLimitMs);
 }
 
 bool PrivateCups::start(QString *error)

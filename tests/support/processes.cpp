@@ -2,6 +2,8 @@
 
 #include "fakeprogram.h"
 
+#include <QProcess>
+
 #include <thread>
 
 #include <cerrno>
@@ -19,4 +21,15 @@ std::chrono::steady_clock::time_point raiseWhenStarted(const FakeProgram &progra
 bool processGone(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
+}
+
+void stopServer(QProcess &server, int limitMs)
+{
+    if (server.state() == QProcess::NotRunning)
+        return;
+    server.terminate();
+    if (!server.waitForFinished(limitMs)) {
+        server.kill();
+        server.waitForFinished(limitMs);
+    }
 }

@@ -9,6 +9,7 @@
 // killed one is really gone.
 
 class FakeProgram;
+class QProcess;
 
 // Waits (polling every 5 ms, up to 30 s) until program has started a run,
 // then raises flag and returns when it did so; so the flag is raised only
@@ -20,3 +21,7 @@ std::chrono::steady_clock::time_point raiseWhenStarted(const FakeProgram &progra
 // True when no process with this id exists any more (killed and reaped).
 // Proves a kill without any bound on how long it took.
 bool processGone(qint64 pid);
+
+// Ends a server a test started: asks it to stop, and kills it when it has
+// not within limitMs. Does nothing when it is not running.
+void stopServer(QProcess &server, int limitMs);

@@ -1,5 +1,7 @@
 #include "xvfbdisplay.h"
 
+#include "processes.h"
+
 #include <QDeadlineTimer>
 
 XvfbDisplay::XvfbDisplay()
@@ -26,13 +28,7 @@ XvfbDisplay::XvfbDisplay()
 
 XvfbDisplay::~XvfbDisplay()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(3000)) {
-        m_server.kill();
-        m_server.waitForFinished(2000);
-    }
+    stopServer(m_server, 3000);
 }
 
 QImage XvfbDisplay::grab() const
