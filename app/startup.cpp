@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 
-#include <cstdlib>
 
 StartPlan planStart(const QStringList &arguments, const QString &currentFolder)
 {
@@ -30,7 +29,6 @@ OpenAtArguments openAtArguments(const MediaInfo &info)
     const MediaStream *stream = firstVideoStream(info);
     if (!stream)
         return {-1, -1, info.error.isEmpty()};
-    const bool turned = std::abs(qint64(stream->rotation)) % 180 == 90;
-    return turned ? OpenAtArguments{stream->height, stream->width, false}
-                  : OpenAtArguments{stream->width, stream->height, false};
+    const QSize size = shownSize(*stream);
+    return {size.width(), size.height(), false};
 }

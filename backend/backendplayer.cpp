@@ -294,9 +294,7 @@ void Backend::startPreviews()
         const MediaStream *stream = firstVideoStream(m_mediaInfo);
         if (!stream)
             return;
-        size = QSize(stream->width, stream->height);
-        if (std::abs(stream->rotation) % 180 == 90)
-            size.transpose();
+        size = shownSize(*stream);
         if (size.width() <= 0 || size.height() <= 0)
             return;
     }

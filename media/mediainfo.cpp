@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <cstdlib>
+
 const MediaStream *firstVideoStream(const MediaInfo &info)
 {
     for (const MediaStream &stream : info.streams) {
@@ -10,6 +12,13 @@ const MediaStream *firstVideoStream(const MediaInfo &info)
             return &stream;
     }
     return nullptr;
+}
+
+QSize shownSize(const MediaStream &stream)
+{
+    // Widened first: the magnitude of the lowest int does not fit an int.
+    const bool turned = std::abs(qint64(stream.rotation)) % 180 == 90;
+    return turned ? QSize(stream.height, stream.width) : QSize(stream.width, stream.height);
 }
 
 QList<MediaStream> streamsOfType(const MediaInfo &info, const QString &type)

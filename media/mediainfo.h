@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 // One stream of a probed file, as ffprobe described it.
@@ -49,6 +50,10 @@ struct MediaInfo
 // The first real video stream, cover pictures skipped; null when none. The
 // pointer lives as long as the record's stream list is left unchanged.
 const MediaStream *firstVideoStream(const MediaInfo &info);
+
+// The stream's picture as shown: width and height swapped when it is turned
+// by a quarter turn either way.
+QSize shownSize(const MediaStream &stream);
 
 // Copies of the streams of exactly this type, in order; asked for "video",
 // cover pictures are left out.
