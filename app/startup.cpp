@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 
-
 StartPlan planStart(const QStringList &arguments, const QString &currentFolder)
 {
     StartPlan plan;
