@@ -38,7 +38,7 @@ struct CopyResult
 CopyResult copyImage(const QImage &image)
 {
     CopyResult result{image};
-    if (!image.isNull()) {
+    if (!image.isNull() && frames::canCopyPng()) {
         const QByteArray png = pngBytes(image);
         result.copied = !png.isEmpty() && frames::copyPng(png);
     }

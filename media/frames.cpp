@@ -44,6 +44,12 @@ QFileDevice::Permissions newFilePermissions()
     return permissions;
 }
 
+// wl-copy, when it is found and there is a Wayland display; else empty.
+QString waylandCopier()
+{
+    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? QString() : findTool(QStringLiteral("wl-copy"));
+}
+
 } // namespace
 
 QImage grabFrame(const QString &path, QString *error, double seconds)
@@ -90,10 +96,15 @@ bool savePng(const QImage &image, const QString &path, QString *error)
     return true;
 }
 
+bool canCopyPng()
+{
+    return !waylandCopier().isEmpty();
+}
+
 bool copyPng(const QByteArray &png)
 {
-    const QString program = findTool(QStringLiteral("wl-copy"));
-    if (program.isEmpty() || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    const QString program = waylandCopier();
+    if (program.isEmpty())
         return false;
     QProcess process;
     process.start(program, {QStringLiteral("--type"), QStringLiteral("image/png")}, QIODevice::ReadWrite);

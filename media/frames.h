@@ -18,5 +18,8 @@ bool savePng(const QImage &image, const QString &path, QString *error);
 // Hands a complete PNG file to the Wayland clipboard through wl-copy. The
 // callers word the failure themselves.
 bool copyPng(const QByteArray &png);
+// Whether copyPng can work here: wl-copy is found and there is a Wayland
+// display. Lets a caller skip encoding a PNG nobody will take.
+bool canCopyPng();
 
 } // namespace frames
