@@ -326,7 +326,10 @@ void MediaGridTest::pointerPicksWithoutStealingTheKeyPick()
     QQuickItem *view = gridView();
     QSignalSpy frames(m_view->window(), &QQuickWindow::frameSwapped);
     view->setProperty("contentY", view->property("cellHeight").toReal() * 2);
-    QTRY_VERIFY(frames.size() > 1); // moved items are hovered again after a frame
+    // Moved items are hovered again as the next frame is prepared; whether the
+    // key's highlight gets a frame of its own is up to timing, so one is all
+    // that can be waited for.
+    QTRY_VERIFY(frames.size() >= 1);
     QTest::mouseMove(m_view->window(), rest); // the same place again
     QCoreApplication::processEvents();
     QCOMPARE(current(), 6);
