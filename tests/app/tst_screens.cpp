@@ -92,12 +92,18 @@ class ScreensTest : public QObject
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_program.start(QStringLiteral(PELMORA_BIN), arguments);
         QVERIFY(m_program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!(m_window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--pid"),
-                                                         QString::number(m_program.processId())})
-                                              .section(QLatin1Char('\n'), 0, 0))
-                                      .isEmpty(),
-                                 20000);
+        // QTRY evaluates its condition again after it held, and a search can
+        // miss the window while Qt's other X windows come and go; the first
+        // find is kept.
+        m_window.clear();
+        const auto found = [this] {
+            if (m_window.isEmpty())
+                m_window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                    QString::number(m_program.processId())})
+                               .section(QLatin1Char('\n'), 0, 0);
+            return !m_window.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(found(), 20000);
     }
 
     void stop()
