@@ -9,8 +9,11 @@ XvfbDisplay::XvfbDisplay()
     // The server picks a free display itself and writes its number to the
     // given descriptor once it accepts clients: no race with other servers
     // starting beside it, and no stale socket file taken for a ready one.
+    // Without -noreset the server resets each time its last client leaves,
+    // as a screenshot tool does between two programs, and a client that
+    // connects during that reset is turned away.
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                                             QStringLiteral("-screen"), QStringLiteral("0"),
                                             QStringLiteral("1920x1050x24"), QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp")});
