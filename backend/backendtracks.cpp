@@ -5,6 +5,7 @@
 #include "task.h"
 #include "trackchoice.h"
 
+#include <QAudioOutput>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 
@@ -151,8 +152,24 @@ void Backend::setAudioTrack(int index, bool remember)
     if (index < 0 || !m_player || index >= m_player->audioTracks().size())
         return;
     m_audioIndex = index;
-    if (m_player->activeAudioTrack() != index)
-        m_player->setActiveAudioTrack(index);
+    const int active = m_player->activeAudioTrack();
+    if (active != index) {
+        if (m_audioOutput
+            && !trackchoice::switchesInPlace(
+                streamsOfType(m_mediaInfo, QStringLiteral("audio")), active, index)) {
+            // GStreamer 1.22 goes on converting the new track's sound with
+            // the old channel count and crashes. An output taken off and put
+            // back negotiates afresh; it may come back as a new stream, so
+            // a boost is set again.
+            m_player->setAudioOutput(nullptr);
+            m_player->setActiveAudioTrack(index);
+            m_player->setAudioOutput(m_audioOutput);
+            if (playing())
+                reapplyBoostOnPlay();
+        } else {
+            m_player->setActiveAudioTrack(index);
+        }
+    }
     if (remember && index < m_audioLanguages.size() && !m_audioLanguages.at(index).isEmpty())
         m_stateWriter.setPreference(audioPreference, m_audioLanguages.at(index));
     emit tracksChanged();

@@ -68,4 +68,13 @@ int chooseSubtitle(const QStringList &choiceLanguages, const QString &remembered
     return int(choiceLanguages.indexOf(uiLanguage));
 }
 
+bool switchesInPlace(const QList<MediaStream> &probeAudio, int from, int to)
+{
+    if (from < 0 || to < 0 || from >= probeAudio.size() || to >= probeAudio.size())
+        return true;
+    const int before = probeAudio.at(from).channels;
+    const int after = probeAudio.at(to).channels;
+    return before <= 0 || after <= 0 || before == after;
+}
+
 } // namespace trackchoice

@@ -40,4 +40,10 @@ int chooseAudioTrack(const QStringList &languages, const QString &remembered,
 int chooseSubtitle(const QStringList &choiceLanguages, const QString &remembered,
                    const QString &audioLanguage, const QString &uiLanguage);
 
+// Whether the player's audio output can stay as it is when the active audio
+// track goes from from to to: not when the probe knows both channel counts
+// and they differ. probeAudio holds the probe's audio streams, in the
+// player's order; anything unknown counts as the same.
+bool switchesInPlace(const QList<MediaStream> &probeAudio, int from, int to);
+
 } // namespace trackchoice

@@ -17,6 +17,8 @@ private slots:
     void audioTrack();
     void subtitle_data();
     void subtitle();
+    void switchesInPlace_data();
+    void switchesInPlace();
 };
 
 namespace {
@@ -156,6 +158,39 @@ void TrackChoiceTest::subtitle()
     QFETCH(QString, audio);
     QFETCH(int, expected);
     QCOMPARE(trackchoice::chooseSubtitle(choices, remembered, audio, QStringLiteral("en")), expected);
+}
+
+void TrackChoiceTest::switchesInPlace_data()
+{
+    QTest::addColumn<QList<int>>("channels");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("expected");
+    const QList<int> mixed{2, 6, 1, 2, 0};
+    QTest::newRow("stereo to stereo") << mixed << 0 << 3 << true;
+    QTest::newRow("stereo to 5.1") << mixed << 0 << 1 << false;
+    QTest::newRow("5.1 to mono") << mixed << 1 << 2 << false;
+    QTest::newRow("mono to stereo") << mixed << 2 << 3 << false;
+    QTest::newRow("count unknown") << mixed << 1 << 4 << true;
+    QTest::newRow("track beyond the probe") << mixed << 1 << 5 << true;
+    QTest::newRow("no active track") << mixed << -1 << 1 << true;
+    QTest::newRow("nothing probed") << QList<int>{} << 0 << 1 << true;
+}
+
+void TrackChoiceTest::switchesInPlace()
+{
+    QFETCH(QList<int>, channels);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, expected);
+    QList<MediaStream> streams;
+    for (const int count : channels) {
+        MediaStream stream;
+        stream.type = QStringLiteral("audio");
+        stream.channels = count;
+        streams << stream;
+    }
+    QCOMPARE(trackchoice::switchesInPlace(streams, from, to), expected);
 }
 
 QTEST_GUILESS_MAIN(TrackChoiceTest)

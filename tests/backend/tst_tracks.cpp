@@ -22,9 +22,9 @@ namespace {
 const QByteArray helloWorld = "1\n00:00:00,500 --> 00:00:02,000\nHello\n\n"
                               "2\n00:00:02,800 --> 00:00:04,000\nWorld\n";
 
-// Video; English audio titled "Main" and French audio, both stereo (GStreamer
-// 1.22 crashes in its audio conversion when a switch changes the channel
-// count); English SubRip and German ASS subtitles.
+// Video; English audio titled "Main" and French audio, both stereo, so that
+// a switch between them keeps the audio output; English SubRip and German
+// ASS subtitles.
 QString tracksClip()
 {
     const QString subs = fixtureFolder() + QStringLiteral("/hello.srt");
@@ -40,6 +40,20 @@ QString tracksClip()
          "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=Main",
          "-metadata:s:a:1", "language=fre",
          "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=ger"});
+}
+
+// Video with stereo, 5.1, mono and stereo audio, in that order; long enough to play
+// through a dozen switches under the sanitizers.
+QString channelsClip()
+{
+    return fixture(
+        QStringLiteral("channels.mkv"),
+        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=60",
+         "-f", "lavfi", "-i", "sine=duration=60", "-f", "lavfi", "-i", "sine=f=300:duration=60",
+         "-f", "lavfi", "-i", "sine=f=500:duration=60",
+         "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-map", "1",
+         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+         "-ac:a:0", "2", "-ac:a:1", "6", "-ac:a:2", "1", "-ac:a:3", "2"});
 }
 
 } // namespace
@@ -65,6 +79,8 @@ private slots:
     void unreadableSidecarSaysSoOnce();
     void setupOnceWhicheverArrivesFirst_data();
     void setupOnceWhicheverArrivesFirst();
+    void switchingKeepsPlaying_data();
+    void switchingKeepsPlaying();
 
 private:
     void openAndWait(Backend &b, const QString &path);
@@ -298,6 +314,54 @@ void TracksTest::setupOnceWhicheverArrivesFirst()
     I::applyMediaInfo(b, info);
     QCOMPARE(tracks.size(), afterSetup);
     QCOMPARE(I::subtitleTracks(b).at(0).label, QStringLiteral("kept"));
+}
+
+void TracksTest::switchingKeepsPlaying_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("newOutput");
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("stereo and 5.1") << channelsClip() << 0 << 1 << true << false;
+    QTest::newRow("5.1 and mono") << channelsClip() << 1 << 2 << true << false;
+    QTest::newRow("mono and stereo") << channelsClip() << 2 << 0 << true << false;
+    QTest::newRow("stereo and stereo") << channelsClip() << 0 << 3 << false << false;
+    QTest::newRow("stereo and 5.1, paused") << channelsClip() << 0 << 1 << true << true;
+}
+
+// Back and forth a few times, since the crash it guards against comes from
+// a race in the player's streaming thread.
+void TracksTest::switchingKeepsPlaying()
+{
+    QFETCH(QString, clip);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, newOutput);
+    QFETCH(bool, paused);
+    Backend &b = m_env->make();
+    openAndWait(b, clip);
+    I::setAudioTrack(b, from, false);
+    QTRY_VERIFY_WITH_TIMEOUT(b.playing() && b.position() > 1000, playerWaitMs);
+    QSignalSpy outputs(I::player(b), &QMediaPlayer::audioOutputChanged);
+    for (int i = 0; i < 6; ++i) {
+        const int track = i % 2 ? from : to;
+        if (paused) {
+            b.pause();
+            QTRY_VERIFY(!b.playing());
+        }
+        const qint64 before = b.position();
+        I::setAudioTrack(b, track, false);
+        QCOMPARE(I::audioIndex(b), track);
+        QCOMPARE(I::player(b)->activeAudioTrack(), track);
+        QCOMPARE(I::player(b)->audioOutput(), I::audioOutput(b));
+        QCOMPARE(b.playing(), !paused);
+        if (paused)
+            b.play();
+        // Playing on from where it was, not from the start.
+        QTRY_VERIFY_WITH_TIMEOUT(b.playing() && b.position() > before + 500, playerWaitMs);
+    }
+    QCOMPARE(!outputs.isEmpty(), newOutput);
 }
 
 PELMORA_GUI_TEST_MAIN(TracksTest)

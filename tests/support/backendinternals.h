@@ -31,6 +31,7 @@ struct BackendInternals
         return b.m_lastFrame;
     }
     static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
+    static void setAudioTrack(Backend &b, int index, bool remember) { b.setAudioTrack(index, remember); }
     static int playerErrorKind(int error) { return Backend::playerErrorKind(error); }
     // As if the current medium's probe had just come back.
     static void applyMediaInfo(Backend &b, const MediaInfo &info,
