@@ -154,20 +154,20 @@ void Backend::setAudioTrack(int index, bool remember)
     m_audioIndex = index;
     const int active = m_player->activeAudioTrack();
     if (active != index) {
-        if (m_audioOutput
-            && !trackchoice::switchesInPlace(
-                streamsOfType(m_mediaInfo, QStringLiteral("audio")), active, index)) {
-            // GStreamer 1.22 goes on converting the new track's sound with
-            // the old channel count and crashes. An output taken off and put
-            // back negotiates afresh; it may come back as a new stream, so
-            // a boost is set again.
+        // GStreamer 1.22 goes on converting the new track's sound with the old
+        // channel count and crashes. An output taken off and put back
+        // negotiates afresh; it may come back as a new stream, so a boost is
+        // set again.
+        const bool renegotiate = m_audioOutput
+                                 && !trackchoice::switchesInPlace(
+                                     streamsOfType(m_mediaInfo, QStringLiteral("audio")), active, index);
+        if (renegotiate)
             m_player->setAudioOutput(nullptr);
-            m_player->setActiveAudioTrack(index);
+        m_player->setActiveAudioTrack(index);
+        if (renegotiate) {
             m_player->setAudioOutput(m_audioOutput);
             if (playing())
                 reapplyBoostOnPlay();
-        } else {
-            m_player->setActiveAudioTrack(index);
         }
     }
     if (remember && index < m_audioLanguages.size() && !m_audioLanguages.at(index).isEmpty())

@@ -318,27 +318,27 @@ void TracksTest::setupOnceWhicheverArrivesFirst()
 
 void TracksTest::switchingKeepsPlaying_data()
 {
-    QTest::addColumn<QString>("clip");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
     QTest::addColumn<bool>("newOutput");
     QTest::addColumn<bool>("paused");
-    QTest::newRow("stereo and 5.1") << channelsClip() << 0 << 1 << true << false;
-    QTest::newRow("5.1 and mono") << channelsClip() << 1 << 2 << true << false;
-    QTest::newRow("mono and stereo") << channelsClip() << 2 << 0 << true << false;
-    QTest::newRow("stereo and stereo") << channelsClip() << 0 << 3 << false << false;
-    QTest::newRow("stereo and 5.1, paused") << channelsClip() << 0 << 1 << true << true;
+    QTest::newRow("stereo and 5.1") << 0 << 1 << true << false;
+    QTest::newRow("5.1 and mono") << 1 << 2 << true << false;
+    QTest::newRow("mono and stereo") << 2 << 0 << true << false;
+    QTest::newRow("stereo and stereo") << 0 << 3 << false << false;
+    QTest::newRow("stereo and 5.1, paused") << 0 << 1 << true << true;
 }
 
 // Back and forth a few times, since the crash it guards against comes from
 // a race in the player's streaming thread.
 void TracksTest::switchingKeepsPlaying()
 {
-    QFETCH(QString, clip);
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(bool, newOutput);
     QFETCH(bool, paused);
+    const QString clip = channelsClip();
+    QVERIFY(!clip.isEmpty());
     Backend &b = m_env->make();
     openAndWait(b, clip);
     I::setAudioTrack(b, from, false);
