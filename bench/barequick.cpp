@@ -1,6 +1,8 @@
 // The floor for any Qt Quick viewer: one window that shows a picture through
 // Image, or plays a video through MediaPlayer and VideoOutput, and nothing else.
-//     barequick picture|video FILE
+// "mipmapped" shows the picture as the viewer must (mipmaps, EXIF orientation),
+// which in software OpenGL costs about half a second for 24 megapixels.
+//     barequick picture|mipmapped|video FILE
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QUrl>
@@ -15,7 +17,8 @@ int main(int argc, char **argv)
         import QtQuick
         Window {
             visible: true; width: 1120; height: 840; color: "black"
-            Image { anchors.fill: parent; fillMode: Image.PreserveAspectFit; asynchronous: true; source: "%1" }
+            Image { anchors.fill: parent; fillMode: Image.PreserveAspectFit; asynchronous: true; source: "%1"
+                    mipmap: %2; autoTransform: %2 }
         })");
     const QString video = QStringLiteral(R"(
         import QtQuick
@@ -27,6 +30,10 @@ int main(int argc, char **argv)
             VideoOutput { id: output; anchors.fill: parent }
         })");
     QQmlApplicationEngine engine;
-    engine.loadData((qstrcmp(argv[1], "video") == 0 ? video : picture).arg(url).toUtf8());
+    const bool mipmapped = qstrcmp(argv[1], "mipmapped") == 0;
+    const QString qml = qstrcmp(argv[1], "video") == 0
+                            ? video.arg(url)
+                            : picture.arg(url, mipmapped ? QStringLiteral("true") : QStringLiteral("false"));
+    engine.loadData(qml.toUtf8());
     return engine.rootObjects().isEmpty() ? 1 : app.exec();
 }
