@@ -156,23 +156,24 @@ private slots:
 
     void cleanup() { stop(); }
 
-    // A clip blue for 15 s and red after, chapters at 0, 10 and 20 s, and a
-    // subtitle file beside it.
+    // A clip blue for 75 s and red after, chapters at 0, 40 and 80 s, and a
+    // subtitle file beside it. The blue lasts far longer than the test, so the
+    // paused frame is blue even when the pause came late on a loaded machine.
     void videoShowsSubtitleTicksAndPreview()
     {
         const QString chapters = m_dir.filePath(QStringLiteral("chapters.txt"));
         QVERIFY(writeFile(chapters, ";FFMETADATA1\n"
-                                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=10000\ntitle=Opening\n"
-                                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=10000\nEND=20000\ntitle=Middle\n"
-                                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=20000\nEND=30000\ntitle=Closing\n"));
+                                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=40000\ntitle=Opening\n"
+                                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=40000\nEND=80000\ntitle=Middle\n"
+                                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=80000\nEND=120000\ntitle=Closing\n"));
         const QString clip = fixture(QStringLiteral("halves.mkv"),
-                                     {"-f", "lavfi", "-i", "color=c=0x2850d0:s=640x360:r=25:d=15", "-f", "lavfi",
-                                      "-i", "color=c=0xd03020:s=640x360:r=25:d=15", "-i", chapters,
+                                     {"-f", "lavfi", "-i", "color=c=0x2850d0:s=640x360:r=25:d=75", "-f", "lavfi",
+                                      "-i", "color=c=0xd03020:s=640x360:r=25:d=45", "-i", chapters,
                                       "-filter_complex", "[0][1]concat=n=2:v=1[v]", "-map", "[v]", "-map_chapters",
                                       "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"});
         QVERIFY(!clip.isEmpty());
         QVERIFY(writeFile(QFileInfo(clip).path() + QStringLiteral("/halves.srt"),
-                          "1\n00:00:00,000 --> 00:00:30,000\nHELLO THERE\n"));
+                          "1\n00:00:00,000 --> 00:02:00,000\nHELLO THERE\n"));
 
         start({clip});
         QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), blue) > 20000, 30000);
@@ -189,7 +190,7 @@ private slots:
         QVERIFY(pixelsNear(shown, blue, middle(shown)) > 20000);
         QCOMPARE(pixelsNear(shown, red), 0);
 
-        // The overlay, shown from the start, with its timeline's ticks at the 10 s and 20 s chapters and
+        // The overlay, shown from the start, with its timeline's ticks at the 40 s and 80 s chapters and
         // none for the one at the start.
         int row = -1;
         QTRY_VERIFY_WITH_TIMEOUT((row = tickRow(window())) >= 0, 10000);
