@@ -19,6 +19,15 @@ const QByteArray &exifSignature()
     return signature;
 }
 
+// Reads at most count bytes, and never more than the device still holds:
+// QIODevice::read sets aside the whole count before it reads, so a forged
+// length would cost a block of that size for every small input.
+QByteArray readHeld(QIODevice &device, qint64 count)
+{
+    const qint64 held = device.size() - device.pos();
+    return device.read(qBound<qint64>(0, count, held));
+}
+
 bool isLengthlessMarker(uchar marker)
 {
     return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
@@ -54,7 +63,7 @@ ExifInfo walkJpeg(QIODevice &device)
             break;
         p = device.pos();
         if (marker == 0xE1 && length >= 8 && device.read(6) == exifSignature())
-            return parseTiff(device.read(length - 8));
+            return parseTiff(readHeld(device, length - 8));
         p += length - 2;
     }
     return ExifInfo();
@@ -75,7 +84,7 @@ QByteArray exifChunk(QIODevice &device, bool webp)
         const QByteArrayView type = webp ? QByteArrayView(header, 4) : QByteArrayView(header + 4, 4);
         const quint32 length = webp ? qFromLittleEndian<quint32>(header + 4) : qFromBigEndian<quint32>(header);
         if (type == (webp ? "EXIF" : "eXIf")) {
-            QByteArray block = device.read(qMin<qint64>(length, maxBlockBytes));
+            QByteArray block = readHeld(device, qMin<qint64>(length, maxBlockBytes));
             if (block.startsWith(exifSignature()))
                 block.remove(0, exifSignature().size());
             return block;
@@ -98,7 +107,7 @@ ExifInfo readExifFrom(QIODevice &device)
     if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
         return parseTiff(exifChunk(device, true));
     if (head.startsWith("II*") || head.startsWith(QByteArrayView("MM\0*", 4)))
-        return parseTiff(device.read(maxBlockBytes));
+        return parseTiff(readHeld(device, maxBlockBytes));
     return ExifInfo();
 }
 
