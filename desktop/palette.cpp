@@ -10,10 +10,29 @@ namespace {
 // Brightness of the background above which a theme without a mode word is light.
 constexpr int lightSumAbove = 382;
 constexpr double darkLuminanceUpTo = 0.179;
+// Far more than any line the pattern accepts: a longer line is skipped
+// without being held, so a theme file of one endless line costs no memory.
+constexpr qint64 maxLineBytes = 4096;
 
 double linear(double c)
 {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The next line, or an empty one in place of a line longer than the bound,
+// which is read to its end a piece at a time.
+QByteArray readBoundedLine(QFile &file)
+{
+    char line[maxLineBytes + 1];
+    const qint64 got = file.readLine(line, sizeof line);
+    if (got <= 0)
+        return QByteArray();
+    if (got < maxLineBytes || line[got - 1] == '\n' || file.atEnd())
+        return QByteArray(line, got);
+    qint64 more = 0;
+    while ((more = file.readLine(line, sizeof line)) > 0 && line[more - 1] != '\n') {
+    }
+    return QByteArray();
 }
 
 } // namespace
@@ -69,7 +88,7 @@ Palette readPalette(const QString &path)
     QHash<QString, QString> words;
     while (!file.atEnd()) {
         const QRegularExpressionMatch match =
-            line.match(QString::fromUtf8(file.readLine()).trimmed());
+            line.match(QString::fromUtf8(readBoundedLine(file)).trimmed());
         if (!match.hasMatch())
             continue;
         const QString key = match.captured(1), value = match.captured(3);

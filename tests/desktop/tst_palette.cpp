@@ -1,8 +1,25 @@
 #include "files.h"
 #include "palette.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM"), -1 when absent.
+qint64 statusKiB(const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
 
 using Colors = QMap<QString, QString>;
 
@@ -140,6 +157,35 @@ private slots:
                 QCOMPARE(palette.colors.value(it.key()).name(), it.value());
         }
         QCOMPARE(palette.light, light);
+    }
+
+    // A theme file is the desktop's, not ours: a line of many megabytes is
+    // skipped without being held, and the lines after it still count.
+    void endlessLineIsSkippedWithinBound()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("colors.toml"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("accent = \"#102030\"\nforeground = \"#") > 0);
+            const QByteArray piece(1 << 20, 'a');
+            for (int i = 0; i < 64; ++i)
+                QVERIFY(file.write(piece) == piece.size());
+            QVERIFY(file.write("\nbackground = \"#405060\"\n") > 0);
+        }
+        // Writing 5 resets the peak to the present size (Linux 4.0 on).
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            QSKIP("the peak memory figure cannot be reset here");
+        clear.close();
+        const qint64 before = statusKiB("VmRSS");
+        const Palette palette = readPalette(path);
+        const qint64 grown = statusKiB("VmHWM") - before;
+        QCOMPARE(palette.colors.value(QStringLiteral("accent")).name(), QStringLiteral("#102030"));
+        QCOMPARE(palette.colors.value(QStringLiteral("background")).name(), QStringLiteral("#405060"));
+        QVERIFY(!palette.colors.contains(QStringLiteral("foreground")));
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("reading grew by %1 KiB").arg(grown)));
     }
 
     void readableOn_data()
