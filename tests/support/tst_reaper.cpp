@@ -82,18 +82,21 @@ private slots:
         const QString pidFile = dir.filePath(QStringLiteral("pids"));
         // A killed test is still running when the watchdog strikes; one that
         // ends does so with a failure code that the reaper passes on.
-        const QString body = script + (killed ? QStringLiteral("; exec sleep 600") : QStringLiteral("; exit 3"));
+        // The test's own process is listed too, so that it is checked and,
+        // should the reaper fail, cleaned up with the rest.
+        const QString body = QStringLiteral("echo $$ >> \"$1\"; ") + script
+                             + (killed ? QStringLiteral("; exec sleep 600") : QStringLiteral("; exit 3"));
 
         QProcess front;
         front.setProcessChannelMode(QProcess::ForwardedChannels);
         front.start(QStringLiteral(REAPER_BIN), {QStringLiteral("sh"), QStringLiteral("-c"), body,
                                                  QStringLiteral("sh"), pidFile});
         QVERIFY(front.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(pidsIn(pidFile).size() == count || front.state() == QProcess::NotRunning,
+        QTRY_VERIFY_WITH_TIMEOUT(pidsIn(pidFile).size() == count + 1 || front.state() == QProcess::NotRunning,
                                  60000);
         const QList<qint64> pids = pidsIn(pidFile);
         m_started = pids;
-        QCOMPARE(pids.size(), count);
+        QCOMPARE(pids.size(), count + 1);
 
         if (killed) {
             QVERIFY(!allGone(pids));
