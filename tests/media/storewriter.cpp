@@ -5,7 +5,10 @@
 //                                         keeps it until standard input closes
 //   storewriter store STORE FOLDER COUNT  makes COUNT files in FOLDER and stores
 //                                         position i + 1 for the i-th of them;
-//                                         prints "ready" before the first
+//                                         prints "ready" before the first and
+//                                         "gave up N" at the end; exits with 4
+//                                         when an entry it stored is gone at
+//                                         once without a give-up
 //   storewriter hold-unnamed LOCKPATH     makes the lock file and locks it as a
 //                                         writer does before naming itself in
 //                                         it, prints "locked", keeps it until
@@ -15,9 +18,11 @@
 //                                         the store, its temporary file named
 
 #include "store.h"
+#include "storewrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 
@@ -89,6 +94,7 @@ int main(int argc, char **argv)
         const QString folder = args[3];
         QDir().mkpath(folder);
         const int count = args[4].toInt();
+        int gaveUp = 0;
         std::puts("ready");
         std::fflush(stdout);
         for (int i = 0; i < count; ++i) {
@@ -98,8 +104,22 @@ int main(int argc, char **argv)
                 return 3;
             file.write(path.toUtf8());
             file.close();
-            storePosition(args[2], fileKey(path), i + 1);
+            // A write that waited its whole lock time and then gave up is
+            // the store's design, and on a loaded machine it happens: it is
+            // tried again. An entry missing after a write that did not wait
+            // that long was written and then lost.
+            for (;;) {
+                QElapsedTimer timer;
+                timer.start();
+                storePosition(args[2], fileKey(path), i + 1);
+                if (loadPosition(args[2], path) == i + 1)
+                    break;
+                if (timer.elapsed() < storeLockWaitMs)
+                    return 4;
+                ++gaveUp;
+            }
         }
+        std::printf("gave up %d\n", gaveUp);
         return 0;
     }
     return 1;

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 using subtitles::Cue;
@@ -92,8 +93,14 @@ private slots:
         const QList<Cue> few = manyCues(2000);
         const QList<Cue> many = manyCues(200000);
         nanosecondsPerLookup(many, 20000); // warm up
-        const double small = nanosecondsPerLookup(few, 100000);
-        const double large = nanosecondsPerLookup(many, 100000);
+        // The best of several interleaved rounds: on a busy machine any one
+        // round may lose its core halfway, and only the other list's rounds
+        // would then look slow.
+        double small = std::numeric_limits<double>::max(), large = small;
+        for (int round = 0; round < 5; ++round) {
+            small = std::min(small, nanosecondsPerLookup(few, 20000));
+            large = std::min(large, nanosecondsPerLookup(many, 20000));
+        }
         qInfo("textAt: %.0f ns a call over 2000 cues, %.0f ns over 200000 cues", small, large);
         QVERIFY2(large < small * 25, qPrintable(QStringLiteral("%1 ns against %2 ns").arg(large).arg(small)));
     }

@@ -474,7 +474,8 @@ private slots:
             clock.start();
             flag->store(true);
             QVERIFY(build.result().isNull());
-            QVERIFY(clock.elapsed() < 5000);
+            // Well before the fake's 30 s: the runs were killed, not waited for.
+            QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
             // The poster's second try is not made once the flag is up.
             if (!strip)
                 QCOMPARE(log.commandLines().size(), 1);

@@ -577,10 +577,19 @@ private slots:
             ++reads;
             seen = qMax(seen, int(document.object().value(QLatin1String("files")).toObject().size()));
         }
+        // A writer retries a write that gave up after the whole lock wait
+        // (the store's design on a busy machine) and fails with 4 when an
+        // entry it wrote was gone at once: a lost update.
+        int gaveUp = 0;
         for (const auto &process : processes) {
             QCOMPARE(process->state(), QProcess::NotRunning);
             QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(process->exitCode() != 4, "an entry was lost right after it was written");
             QCOMPARE(process->exitCode(), 0);
+            const QByteArray output = process->readAllStandardOutput();
+            const qsizetype at = output.indexOf("gave up ");
+            if (at >= 0)
+                gaveUp += output.mid(at + 8).trimmed().toInt();
         }
         QVERIFY(reads > 0);
 
@@ -591,7 +600,8 @@ private slots:
                 const QString path = m_dir.path() + QStringLiteral("/writer%1/clip-%2.mkv").arg(w).arg(i);
                 QCOMPARE(loadPosition(m_store, path), qint64(i + 1));
             }
-        qInfo("%d reads saw up to %d entries", reads, seen);
+        qInfo("%d reads saw up to %d entries; %d writes gave up on the lock and were tried again",
+              reads, seen, gaveUp);
     }
 };
 

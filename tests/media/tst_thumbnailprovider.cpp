@@ -211,7 +211,12 @@ private slots:
         auto provider = std::make_unique<ThumbnailProvider>();
         response.reset(provider->requestImageResponse(idFor(video), QSize(320, 240)));
         const QString strip = frames::cachePathFor(video, frames::stripSuffix);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(strip), 30000);
+        // The strip's ten ffmpeg runs go at niceness 10, behind everything
+        // else a busy machine runs, each with its own time-out: wait until
+        // the strip is settled, made or given up, for as long as the runs
+        // themselves may take, then ask which.
+        QTRY_VERIFY_WITH_TIMEOUT(frames::filmstripSettled(video), 240000);
+        QVERIFY(QFileInfo::exists(strip));
         QVERIFY(QFileInfo::exists(frames::cachePathFor(video, frames::posterSuffix)));
         provider.reset();
         QCOMPARE(imageOf(response.get()).width(), 640);
@@ -231,7 +236,10 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         provider.reset();
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        // The fake ffmpeg sleeps 30 s; going well before that shows that the
+        // provider killed it rather than waited. Killing and reaping takes
+        // up to a second each, more on a busy machine.
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         // Nothing was recorded: a later provider tries again.
         QVERIFY(!frames::isFailed(frames::cachePathFor(video, frames::posterSuffix)));
         QVERIFY(!frames::filmstripSettled(video));

@@ -103,6 +103,12 @@ struct Window
                                    {"pictureSource", QUrl::fromLocalFile(picture)}});
             if (!QTest::qWaitFor([&] { return h.eval("pictureView.ready").toBool(); }, 20000))
                 return false;
+            // The window takes the picture's shape once its second reader has
+            // decoded it too, and the platform reports the new size later
+            // still; a zoom made before then is measured against a fit that
+            // is about to change.
+            if (!QTest::qWaitFor([&] { return h.eval("sized && reshaped").toBool(); }, 20000))
+                return false;
             if (medium == Medium::ZoomedPicture)
                 h.eval("pictureView.zoomTo(1)");
             break;
