@@ -47,9 +47,12 @@ class ProgramTest : public QObject
         // GStreamer unloads its plugins at exit, so what they keep for the
         // process shows as leaks of no module that a suppression could name.
         // Our own code's leaks are checked in the backend's unit tests.
+        // Nor does the program need the slow unwinder that the suppressions
+        // of the test processes need: with it, every allocation of the whole
+        // window program costs a full unwind.
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+        const QString ours = QStringLiteral("detect_leaks=0:fast_unwind_on_malloc=1");
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty() ? ours : asan + QLatin1Char(':') + ours);
         return env;
     }
 
