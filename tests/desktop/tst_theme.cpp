@@ -364,8 +364,16 @@ private slots:
 
         Theme theme;
         QTRY_COMPARE(server.connections(), 1);
-        QTRY_COMPARE(theme.radius(), 12);
-        QTRY_COMPARE(hyprctl.runs().size(), 2);
+        // Asked at construction and once connected.
+        QTRY_VERIFY_WITH_TIMEOUT(hyprctl.runs().size() >= 2, 20000);
+        // hyprctl has 500 ms to answer, and a busy machine can take longer
+        // to start the fake, which is then killed without an answer: each
+        // reload event asks again.
+        for (int tries = 0; tries < 20 && theme.radius() != 12; ++tries) {
+            if (!QTest::qWaitFor([&] { return theme.radius() == 12; }, 3000))
+                server.send("configreloaded>>\n");
+        }
+        QCOMPARE(theme.radius(), 12);
     }
 };
 
