@@ -77,7 +77,7 @@ int runFrame(const QStringList &args)
         return 1;
     }
     const PathKind outKind = pathKind(out);
-    if (outKind != PathKind::File && outKind != PathKind::Missing) {
+    if (outKind != PathKind::File && outKind != PathKind::Missing && outKind != PathKind::Unreachable) {
         printError(QStringLiteral("Could not write ") + out + QStringLiteral(": it is ") + pathKindText(outKind)
                    + QStringLiteral(", not a file."));
         return 1;

@@ -2,6 +2,7 @@
 
 #include "mediainfo.h"
 #include "mediakind.h"
+#include "pathkind.h"
 
 #include <QFileInfo>
 
@@ -19,7 +20,11 @@ StartPlan planStart(const QStringList &arguments, const QString &currentFolder)
     const bool local = plan.firstUrl.isLocalFile();
     const bool folder = local && QFileInfo(plan.firstUrl.toLocalFile()).isDir();
     plan.hold = isPictureFile(first) || folder;
-    plan.probe = !plan.hold && local;
+    // ffprobe would open a named pipe and wait there for a writer, or read a
+    // device without end: what is not a file is never handed to it.
+    const PathKind kind = local ? pathKind(plan.firstUrl.toLocalFile()) : PathKind::Missing;
+    const bool special = kind == PathKind::Pipe || kind == PathKind::Socket || kind == PathKind::Device;
+    plan.probe = !plan.hold && local && !special;
     return plan;
 }
 

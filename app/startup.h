@@ -12,11 +12,11 @@ struct StartPlan
     QStringList files;  // the files to open, without a leading "open"
     QUrl firstUrl;      // the first file as a URL; empty without files
     bool hold = false;  // a picture or a folder: opened at once, window held hidden
-    bool probe = false; // another local file: its shape is probed first
+    bool probe = false; // another local file (no pipe, socket or device): its shape is probed first
 };
 
 // arguments without the program name; relative names resolve against
-// currentFolder. Reads the file system only to tell a folder.
+// currentFolder. Reads the file system only to tell what the first file is.
 StartPlan planStart(const QStringList &arguments, const QString &currentFolder);
 
 // What the QML's openAt receives after the start-up probe: the first video

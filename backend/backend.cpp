@@ -251,6 +251,12 @@ QString Backend::error() const
         return tr("Its format isn't one Pelmora can show.");
     case PictureNotShown:
         return tr("This picture could not be shown.");
+    case NamedPipe:
+        return tr("%1 is a named pipe, not a file.").arg(fileName());
+    case Socket:
+        return tr("%1 is a socket, not a file.").arg(fileName());
+    case Device:
+        return tr("%1 is a device, not a file.").arg(fileName());
     default:
         return QString();
     }

@@ -117,7 +117,8 @@ public:
     bool isPicture() const { return m_isPicture; }
     QUrl pictureSource() const;
     QSize pictureSize() const { return m_pictureInfo.size; }
-    bool animated() const { return m_pictureInfo.animated; }
+    // An animation too large to keep all its frames shows as a still picture.
+    bool animated() const;
     bool vector() const { return m_pictureInfo.vector; }
     bool transparent() const { return m_pictureInfo.transparent; }
     int rotation() const { return m_rotation; }
@@ -251,6 +252,9 @@ private:
         AccessDenied = 5,
         PictureFormat = 6,
         PictureNotShown = 7,
+        NamedPipe = 8,
+        Socket = 9,
+        Device = 10,
     };
 
     // Media state (backend.cpp)
@@ -262,6 +266,10 @@ private:
     // Opening and the playlist (backendopen.cpp)
     void openItems(const QStringList &items, bool folder);
     void load(int index);
+    // The error kind of a local path that must not be opened: missing,
+    // unreadable, or not a regular file at all (a pipe would block the
+    // opener); NoError for a readable file. Looks without opening.
+    static int localFileError(const QString &path);
 
     // Pictures (backendpicture.cpp)
     void showPicture(const QString &path);

@@ -1,5 +1,6 @@
 #include "backend.h"
 #include "mediakind.h"
+#include "pathkind.h"
 #include "playlist.h"
 #include "task.h"
 #include "trash.h"
@@ -14,6 +15,15 @@ namespace {
 QUrl entryUrl(const QString &entry)
 {
     return QUrl::fromUserInput(entry, QDir::currentPath(), QUrl::AssumeLocalFile);
+}
+
+// A folder whose names may not be read, or that may not be entered, would
+// list as empty: the user is told it can't be read instead of being shown
+// nothing at all.
+bool unlistableFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    return folder.isDir() && !(folder.isReadable() && folder.isExecutable());
 }
 
 } // namespace
@@ -31,7 +41,7 @@ void Backend::open(const QStringList &arguments)
         paths << file.absoluteFilePath();
         anyFolder = anyFolder || file.isDir();
     }
-    if (!anyFolder) {
+    if (!anyFolder || (paths.size() == 1 && unlistableFolder(paths.first()))) {
         openItems(paths, false);
         return;
     }
@@ -78,7 +88,7 @@ void Backend::openItems(const QStringList &items, bool folder)
         emit folderOpened();
         return;
     }
-    if (items.size() != 1 || !m_source.isLocalFile())
+    if (items.size() != 1 || !m_source.isLocalFile() || QFileInfo(items.first()).isDir())
         return;
     const qint64 generation = ++m_openGeneration;
     const QString item = items.first();
@@ -109,10 +119,11 @@ void Backend::load(int index)
     m_source = entryUrl(entry);
     if (m_source.isLocalFile()) {
         const QFileInfo file(m_source.toLocalFile());
-        if (!file.isReadable()) {
+        const int error = localFileError(file.filePath());
+        if (error != NoError) {
             if (m_player)
                 m_player->setSource(QUrl());
-            m_errorKind = file.exists() ? Unreadable : Missing;
+            m_errorKind = error;
             updateInfo();
             emitAllChanged();
             return;
@@ -137,6 +148,28 @@ void Backend::load(int index)
         else
             m_player->play();
     }
+}
+
+int Backend::localFileError(const QString &path)
+{
+    switch (pathKind(path)) {
+    case PathKind::Missing:
+        return Missing;
+    case PathKind::Unreachable:
+        return Unreadable;
+    case PathKind::Folder:
+        // Only a folder that could not be listed becomes an item.
+        return Unreadable;
+    case PathKind::Pipe:
+        return NamedPipe;
+    case PathKind::Socket:
+        return Socket;
+    case PathKind::Device:
+        return Device;
+    case PathKind::File:
+        break;
+    }
+    return QFileInfo(path).isReadable() ? NoError : Unreadable;
 }
 
 bool Backend::go(int index)

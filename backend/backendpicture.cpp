@@ -1,9 +1,22 @@
 #include "backend.h"
+#include "imagelimit.h"
 #include "task.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMediaPlayer>
+
+bool Backend::animated() const
+{
+    // The window's player keeps every decoded frame: a file of many or huge
+    // frames would take memory without bound and stall the window while it
+    // decodes them. Such a file shows its first frame, decoded off the GUI
+    // thread like any still picture, or when even that frame is too large,
+    // an error (applyPictureInfo).
+    return m_pictureInfo.animated
+        && imagelimit::animationFits(m_pictureInfo.size, m_pictureInfo.frames, QImageReader::allocationLimit());
+}
 
 QUrl Backend::pictureSource() const
 {
@@ -31,15 +44,14 @@ void Backend::showPicture(const QString &path)
     m_hasVideo = false;
     if (m_source.isLocalFile()) {
         const QFileInfo file(m_source.toLocalFile());
-        if (file.isReadable()) {
+        m_errorKind = localFileError(file.filePath());
+        if (m_errorKind == NoError) {
             // The folder is watched too: an editor that deletes the file and
             // writes it anew later than the reload delay would otherwise leave
             // it unwatched for good.
             m_watcher.addPath(file.filePath());
             m_watcher.addPath(file.absolutePath());
             readPicture();
-        } else {
-            m_errorKind = file.exists() ? Unreadable : Missing;
         }
     }
     updateInfo();
@@ -65,6 +77,9 @@ void Backend::applyPictureInfo(const PictureInfo &info)
     m_pictureInfo = info;
     if (!info.error.isEmpty())
         setErrorKind(PictureFormat);
+    else if (info.animated && !animated()
+             && !imagelimit::stillFrameFits(info.size, QImageReader::allocationLimit()))
+        setErrorKind(PictureNotShown);
     else if ((m_errorKind == PictureFormat || m_errorKind == PictureNotShown) && m_reloadCount > 0)
         setErrorKind(NoError);
     updateInfo();

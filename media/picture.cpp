@@ -1,5 +1,8 @@
 #include "picture.h"
 
+#include "pathkind.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageIOHandler>
@@ -28,12 +31,32 @@ QString formatName(const QByteArray &readerFormat)
 }
 
 // The decoder reports a file it may not open as one of an unknown format
-// (or as missing), which sends the user looking in the wrong place.
+// (or as missing), which sends the user looking in the wrong place. What is
+// not a regular file is never handed to it: opening a named pipe waits for a
+// writer, and a device may never end.
 QString permissionError(const QFileInfo &file)
 {
+    const PathKind kind = pathKind(file.filePath());
+    if (kind == PathKind::Pipe || kind == PathKind::Socket || kind == PathKind::Device)
+        return file.fileName() + QStringLiteral(" is ") + pathKindText(kind) + QStringLiteral(", not a file.");
     if (file.isFile() && !file.isReadable())
         return file.fileName() + QStringLiteral(" can't be read.");
     return QString();
+}
+
+// A GIF's frames are all decoded at the size of its logical screen, from the
+// header, while the reader reports the first frame's own rectangle: a file of
+// 1 x 1 frames on a 9000 x 9000 screen shows, and takes memory, at 9000 x 9000.
+QSize gifScreenSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QSize();
+    const QByteArray header = file.read(10);
+    if (header.size() < 10 || !header.startsWith("GIF"))
+        return QSize();
+    const auto little16 = [&header](int at) { return int(uchar(header[at])) | int(uchar(header[at + 1])) << 8; };
+    return QSize(little16(6), little16(8));
 }
 
 } // namespace
@@ -59,6 +82,11 @@ PictureInfo probePicture(const QString &path)
     info.vector = format.toLower().startsWith("svg");
 
     QSize size = reader.size();
+    if (format.toLower() == "gif") {
+        const QSize screen = gifScreenSize(path);
+        if (!screen.isEmpty())
+            size = screen;
+    }
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         size.transpose();
     info.size = size;

@@ -2,6 +2,7 @@
 
 #include "filmstrip.h"
 #include "mediakind.h"
+#include "pathkind.h"
 #include "previewcache.h"
 
 #include <QImageIOHandler>
@@ -107,6 +108,10 @@ QImage readScaledPicture(const QString &path, QSize requestedSize)
 QImage thumbnailImage(const ThumbnailRequest &request, QSize requestedSize,
                       const CancelFlag &stopFlag)
 {
+    // A pipe, socket or device in the playlist would hold a worker in
+    // open() for good, and shut-down waits for the workers.
+    if (pathKind(request.path) != PathKind::File)
+        return QImage();
     if (request.frameIndex >= 0)
         return frames::filmstripFrame(request.path, request.frameIndex, stopFlag.get());
     switch (mediaKind(request.path)) {

@@ -94,15 +94,17 @@ Popup {
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
-        // The window's shortcuts are held while the popup is open.
+        // The window's shortcuts are held while the popup is on screen,
+        // also while it fades in or out: its own keys work for as long, so
+        // that a key pressed just after opening or closing it is not lost.
         Shortcut {
             sequences: ["?", "F1"]
-            enabled: help.opened
+            enabled: help.visible
             onActivated: help.close()
         }
         Shortcut {
             sequences: ["Q", "Ctrl+Q"]
-            enabled: help.opened
+            enabled: help.visible
             onActivated: help.contentItem.Window.window.close()
         }
 

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(MediaInfo)
 
 class StartupTest : public QObject
@@ -15,7 +17,11 @@ class StartupTest : public QObject
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase() { QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder"))); }
+    void initTestCase()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
+        QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.mp4"))).constData(), 0600), 0);
+    }
     void plan_data();
     void plan();
     void openAt_data();
@@ -37,6 +43,9 @@ void StartupTest::plan_data()
     QTest::newRow("a video") << QStringList{"clip.mkv"} << QStringList{"clip.mkv"} << false << true;
     QTest::newRow("a song") << QStringList{"song.mp3"} << QStringList{"song.mp3"} << false << true;
     QTest::newRow("a text file") << QStringList{"notes.txt"} << QStringList{"notes.txt"} << false << true;
+    // Probing it would open it and wait for a writer.
+    QTest::newRow("a named pipe") << QStringList{"pipe.mp4"} << QStringList{"pipe.mp4"} << false << false;
+    QTest::newRow("a device") << QStringList{"/dev/zero"} << QStringList{"/dev/zero"} << false << false;
     QTest::newRow("a file named open") << QStringList{"open", "open"} << QStringList{"open"} << false << true;
     QTest::newRow("a web address") << QStringList{"https://example.org/clip.mkv"}
                                    << QStringList{"https://example.org/clip.mkv"} << false << false;

@@ -3,6 +3,7 @@
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "pipewriter.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +86,9 @@ private slots:
     void moves();
     void missingOrUnreadableStaysListed();
     void unreadableAsUnprivilegedUser();
+    void notAFileIsNeverOpened_data();
+    void notAFileIsNeverOpened();
+    void folderListingSkipsWhatIsNotAFile();
     void sameFileLoadsAfresh();
     void kindOfAndStamps();
     void nextName();
@@ -280,6 +286,100 @@ void BackendOpenTest::unreadableAsUnprivilegedUser()
     QVERIFY(backend().next());
     QCOMPARE(backend().error(), QStringLiteral("locked.png can't be read."));
     QVERIFY(backend().pictureSource().isEmpty());
+
+    // A folder that can't be listed says so rather than showing nothing.
+    picture(path(QStringLiteral("sealed/inside.png")));
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("sealed")), QFileDevice::WriteOwner));
+    QSignalSpy folderShown(&backend(), &Backend::folderOpened);
+    backend().open({path(QStringLiteral("sealed"))});
+    QCOMPARE(backend().error(), QStringLiteral("sealed can't be read."));
+    settle();
+    QCOMPARE(backend().playlist(), QStringList{path(QStringLiteral("sealed"))});
+    QCOMPARE(folderShown.size(), 0);
+
+    // A file in a folder that may not be entered exists as far as anyone can
+    // tell: it can't be read, not "doesn't exist".
+    const QString shut = picture(path(QStringLiteral("shut/photo.png")));
+    const QString shutVideo = path(QStringLiteral("shut/clip.mkv"));
+    writeFile(shutVideo, "x");
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("shut")), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    backend().open({shut, shutVideo});
+    QCOMPARE(backend().error(), QStringLiteral("photo.png can't be read."));
+    QVERIFY(backend().next());
+    QCOMPARE(backend().error(), QStringLiteral("clip.mkv can't be read."));
+    backend().open({path(QStringLiteral("shut"))});
+    QCOMPARE(backend().error(), QStringLiteral("shut can't be read."));
+    settle();
+    QFile::setPermissions(path(QStringLiteral("sealed")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                            | QFileDevice::ExeOwner);
+    QFile::setPermissions(path(QStringLiteral("shut")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                          | QFileDevice::ExeOwner);
+}
+
+void BackendOpenTest::notAFileIsNeverOpened_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("named pipe as a video") << "clip.mp4" << "clip.mp4 is a named pipe, not a file.";
+    QTest::newRow("named pipe as a picture") << "photo.jpg" << "photo.jpg is a named pipe, not a file.";
+    QTest::newRow("named pipe of no kind") << "fifo" << "fifo is a named pipe, not a file.";
+    QTest::newRow("socket as a picture") << "sock.png" << "sock.png is a socket, not a file.";
+    QTest::newRow("device") << "/dev/null" << "null is a device, not a file.";
+}
+
+// Opening a named pipe blocks until a writer comes: the player or the picture
+// reader would hang the window, or hold shut-down, for good.
+void BackendOpenTest::notAFileIsNeverOpened()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    std::unique_ptr<PipeWriter> pipe;
+    int socket = -1;
+    QString target = name;
+    if (name.startsWith(QLatin1String("sock"))) {
+        target = path(name);
+        socket = bindSocket(target);
+        QVERIFY(socket >= 0);
+    } else if (!name.startsWith(QLatin1Char('/'))) {
+        target = path(name);
+        pipe = std::make_unique<PipeWriter>(target);
+        QVERIFY(pipe->made());
+    }
+    const QString shown = picture(path(QStringLiteral("shown.png")));
+    backend().open({target});
+    QCOMPARE(backend().error(), error);
+    QCOMPARE(backend().fileName(), QFileInfo(target).fileName());
+    QVERIFY(backend().pictureSource().isEmpty());
+    settle();
+    // Stepping to it from another item says the same.
+    backend().open({shown, target});
+    QVERIFY(backend().next());
+    QCOMPARE(backend().error(), error);
+    settle();
+    if (pipe)
+        QVERIFY2(!pipe->released(), "something opened the pipe");
+    if (socket >= 0)
+        ::close(socket);
+}
+
+void BackendOpenTest::folderListingSkipsWhatIsNotAFile()
+{
+    const QString a = picture(path(QStringLiteral("mixed/a.png")));
+    const QString b = picture(path(QStringLiteral("mixed/b.png")));
+    PipeWriter pipe(path(QStringLiteral("mixed/pipe.jpg")));
+    QVERIFY(pipe.made());
+    const int socket = bindSocket(path(QStringLiteral("mixed/sock.png")));
+    QVERIFY(socket >= 0);
+    QSignalSpy folder(&backend(), &Backend::folderOpened);
+    backend().open({path(QStringLiteral("mixed"))});
+    QVERIFY(folder.wait());
+    QCOMPARE(backend().playlist(), QStringList({a, b}));
+    // And the playlist around one picture of that folder.
+    backend().open({b});
+    settle();
+    QCOMPARE(backend().playlist(), QStringList({a, b}));
+    QVERIFY2(!pipe.released(), "something opened the pipe");
+    ::close(socket);
 }
 
 void BackendOpenTest::sameFileLoadsAfresh()

@@ -3,6 +3,8 @@
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "imagelimit.h"
+#include "images.h"
 #include "playerbackend.h"
 
 #include <QDir>
@@ -60,6 +62,8 @@ private slots:
     void facts_data();
     void facts();
     void garbageIsAFormatError();
+    void animationWithinBounds_data();
+    void animationWithinBounds();
     void staleReadIsDropped();
     void reloadsOnceForQuickWrites();
     void renamedSaveStaysWatched();
@@ -118,6 +122,34 @@ void BackendPictureTest::garbageIsAFormatError()
     QCOMPARE(backend().error(), QStringLiteral("Its format isn't one Pelmora can show."));
     QVERIFY(backend().pictureSource().isEmpty());
     QVERIFY(backend().isPicture());
+}
+
+void BackendPictureTest::animationWithinBounds_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("animated");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("ordinary animation") << QSize(40, 30) << 12 << true << QString();
+    QTest::newRow("too many frames: the first") << QSize(4000, 4000) << 300 << false << QString();
+    QTest::newRow("huge frames: an error") << QSize(9000, 9000) << 30 << false
+                                           << QStringLiteral("This picture could not be shown.");
+}
+
+// A player keeps every frame it decodes: what could not be kept whole is
+// never handed to it.
+void BackendPictureTest::animationWithinBounds()
+{
+    QFETCH(QSize, frame);
+    QFETCH(int, frames);
+    QFETCH(bool, animated);
+    QFETCH(QString, error);
+    imagelimit::raiseForLargePhotos(); // as the program does
+    show(write(QStringLiteral("moving.gif"), gifOfTinyFrames(frame, frames)));
+    QCOMPARE(backend().error(), error);
+    QCOMPARE(backend().property("animated").toBool(), animated);
+    QCOMPARE(backend().property("pictureSize").toSize(), frame);
+    QCOMPARE(backend().pictureSource().isEmpty(), !error.isEmpty());
 }
 
 void BackendPictureTest::staleReadIsDropped()

@@ -152,7 +152,7 @@ private slots:
     void initTestCase()
     {
         m_keys = readKeys();
-        QCOMPARE(m_keys.size(), 128);
+        QCOMPARE(m_keys.size(), 131);
         QCOMPARE(QSet<QString>(m_keys.cbegin(), m_keys.cend()).size(), m_keys.size());
     }
 

@@ -1,11 +1,14 @@
 #include "exifwriter.h"
 #include "files.h"
 #include "fixtures.h"
+#include "imagelimit.h"
 #include "images.h"
 #include "picture.h"
+#include "pipewriter.h"
 #include "unprivileged.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -290,6 +293,83 @@ private slots:
         QString error;
         QVERIFY(loadPicture(path, 0, &error).isNull());
         QCOMPARE(error, QStringLiteral("locked.png can't be read."));
+    }
+
+    // A picture reader would wait in open() on a pipe until a writer came;
+    // what is not a file is named, never opened.
+    void notAFile()
+    {
+        PipeWriter pipe(m_dir.filePath(QStringLiteral("pipe.jpg")));
+        QVERIFY(pipe.made());
+        const PictureInfo info = probePicture(m_dir.filePath(QStringLiteral("pipe.jpg")));
+        QCOMPARE(info.error, QStringLiteral("pipe.jpg is a named pipe, not a file."));
+        QCOMPARE(info.size, QSize(-1, -1));
+        QString error;
+        QVERIFY(loadPicture(m_dir.filePath(QStringLiteral("pipe.jpg")), 0, &error).isNull());
+        QCOMPARE(error, QStringLiteral("pipe.jpg is a named pipe, not a file."));
+        QCOMPARE(probePicture(QStringLiteral("/dev/null")).error, QStringLiteral("null is a device, not a file."));
+        QVERIFY(!pipe.released());
+    }
+
+    // Every frame of a GIF decodes at the size of its logical screen, what
+    // ever the rectangle of its first frame: that is the size shown.
+    void gifOfTinyFrames()
+    {
+        const QString path = write(QStringLiteral("bomb.gif"), ::gifOfTinyFrames(QSize(4000, 3000), 20));
+        const PictureInfo info = probePicture(path);
+        QVERIFY(info.error.isEmpty());
+        QCOMPARE(info.size, QSize(4000, 3000));
+        QCOMPARE(info.frames, 20);
+        QVERIFY(info.animated);
+        QImageReader reader(path);
+        QCOMPARE(reader.read().size(), QSize(4000, 3000));
+    }
+
+    void animationFits_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("limitMiB");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("exactly the limit") << QSize(1024, 256) << 4 << 4 << true;
+        QTest::newRow("one frame over") << QSize(1024, 256) << 5 << 4 << false;
+        QTest::newRow("one frame above the limit") << QSize(2048, 1024) << 1 << 4 << false;
+        QTest::newRow("30 of 9000 x 9000") << QSize(9000, 9000) << 30 << 382 << false;
+        QTest::newRow("300 of 4000 x 4000") << QSize(4000, 4000) << 300 << 382 << false;
+        QTest::newRow("ordinary animation") << QSize(480, 270) << 120 << 382 << true;
+        QTest::newRow("frames beyond any product") << QSize(65535, 65535) << 2147483647 << 382 << false;
+        QTest::newRow("size unknown") << QSize(-1, -1) << 12 << 382 << false;
+        QTest::newRow("no limit") << QSize(9000, 9000) << 30 << 0 << true;
+    }
+
+    void animationFits()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(int, frames);
+        QFETCH(int, limitMiB);
+        QFETCH(bool, fits);
+        QCOMPARE(imagelimit::animationFits(frame, frames, limitMiB), fits);
+    }
+
+    void stillFrameFits_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<int>("limitMiB");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("three copies exactly") << QSize(1024, 256) << 3 << true;
+        QTest::newRow("just over") << QSize(1024, 257) << 3 << false;
+        QTest::newRow("an 8K frame") << QSize(7680, 4320) << 382 << true;
+        QTest::newRow("9000 x 9000") << QSize(9000, 9000) << 382 << false;
+        QTest::newRow("4000 x 4000") << QSize(4000, 4000) << 382 << true;
+        QTest::newRow("no limit") << QSize(9000, 9000) << 0 << true;
+    }
+
+    void stillFrameFits()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(int, limitMiB);
+        QFETCH(bool, fits);
+        QCOMPARE(imagelimit::stillFrameFits(frame, limitMiB), fits);
     }
 
     void cameraData()

@@ -15,3 +15,8 @@ QByteArray imageBytes(const QImage &image, const char *format, int quality = -1)
 // Blue, with its top left pixel red: where the red pixel lands shows which
 // way the picture was turned.
 QImage markedImage(QSize size);
+
+// An animated GIF whose logical screen is screen and which holds frames
+// frames of a single red pixel each: a few bytes a frame on disk, while every
+// frame decodes at the whole screen's size. Frames show for 100 ms each.
+QByteArray gifOfTinyFrames(QSize screen, int frames);

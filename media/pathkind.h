@@ -2,9 +2,19 @@
 
 #include <QString>
 
-// What a command-line path names, following links: the commands read and
-// write regular files only, and say what else they were given.
-enum class PathKind { Missing, File, Folder, Pipe, Socket, Device };
+// What a path names, following links. Only a regular file is ever opened:
+// opening a named pipe waits for a writer, and a device or socket may wait
+// forever or never end, so every path from outside is sorted here first.
+// Looking costs one stat() and opens nothing.
+enum class PathKind {
+    Missing,     // nothing there
+    Unreachable, // a folder on the way may not be entered, so whether it exists is not known
+    File,
+    Folder,
+    Pipe,
+    Socket,
+    Device,
+};
 
 PathKind pathKind(const QString &path);
 

@@ -2,13 +2,16 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 PathKind pathKind(const QString &path)
 {
     struct stat st = {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty())
         return PathKind::Missing;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == EACCES ? PathKind::Unreachable : PathKind::Missing;
     if (S_ISREG(st.st_mode))
         return PathKind::File;
     if (S_ISDIR(st.st_mode))
@@ -32,6 +35,7 @@ QString pathKindText(PathKind kind)
     case PathKind::Device:
         return QStringLiteral("a device");
     case PathKind::Missing:
+    case PathKind::Unreachable:
     case PathKind::File:
         break;
     }
@@ -43,7 +47,7 @@ QString notAFileMessage(const QString &onDisk, const QString &typed)
     const PathKind kind = pathKind(onDisk);
     if (kind == PathKind::File)
         return QString();
-    if (kind == PathKind::Missing)
+    if (kind == PathKind::Missing || kind == PathKind::Unreachable)
         return QStringLiteral("No such file: ") + typed;
     return typed + QStringLiteral(" is ") + pathKindText(kind) + QStringLiteral(", not a file.");
 }
