@@ -80,6 +80,7 @@ class ScreensTest : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<XvfbDisplay> m_display;
+    std::unique_ptr<PointerShape> m_pointer;
     QProcess m_program;
     QString m_window;
 
@@ -160,14 +161,17 @@ class ScreensTest : public QObject
                      QString::number(y)});
     }
 
-    QString pointer() const { return pointerShape(m_display->name()); }
+    QString pointer() const { return m_pointer->now(); }
 
 private slots:
     void initTestCase()
     {
         m_display = std::make_unique<XvfbDisplay>();
         QVERIFY2(m_display->isRunning(), "Xvfb did not start");
+        m_pointer = std::make_unique<PointerShape>(m_display->name());
     }
+
+    void cleanupTestCase() { m_pointer.reset(); }
 
     void cleanup() { stop(); }
 
@@ -304,21 +308,23 @@ private slots:
     // window, over a control and over the timeline; an arrow over playing
     // video while the controls show; blank once it rests with the controls
     // hidden, and the arrow again at the first movement.
-    void pointerHidesAndPoints()
+    void pointerPointsAtTheEmptyWindow()
     {
         start({});
-        QRect area = geometry();
+        const QRect area = geometry();
         pointAt(area.width() / 2, area.height() / 3);
         QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("hand"), 30000);
-        stop();
+    }
 
+    void pointerHidesAndPoints()
+    {
         const QString clip = fixture(QStringLiteral("blue.mkv"),
                                      {"-f", "lavfi", "-i", "color=c=0x2850d0:size=640x360:rate=25", "-t", "120",
                                       "-c:v", "libx264", "-pix_fmt", "yuv420p"});
         QVERIFY(!clip.isEmpty());
         start({clip});
         QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), blue) > 20000, 30000);
-        area = geometry();
+        const QRect area = geometry();
         const int w = area.width();
         const int h = area.height();
 
@@ -344,7 +350,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("arrow"), 30000);
 
         // The thin timeline along the bottom edge is a hand too.
-        pointAt(w / 2, h - 2);
+        pointAt(w / 2, h - 15);
         QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("hand"), 30000);
 
         // Over the grid the resting pointer stays, controls hidden or not.

@@ -1,18 +1,31 @@
 #include "pointershape.h"
 
-#include <QProcess>
+#include "processes.h"
 
-QString pointerShape(const QString &display)
+PointerShape::PointerShape(const QString &display)
 {
-    QProcess reader;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
-    reader.setProcessEnvironment(env);
-    reader.start(QStringLiteral("python3"), {QStringLiteral(PELMORA_SUPPORT_DIR "/pointershape.py")});
-    if (!reader.waitForFinished(30000) || reader.exitCode() != 0) {
-        reader.kill();
-        reader.waitForFinished(1000);
+    m_reader.setProcessEnvironment(env);
+    m_reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_reader.start(QStringLiteral("python3"),
+                   {QStringLiteral(PELMORA_SUPPORT_DIR "/pointershape.py"), QStringLiteral("--lines")});
+}
+
+PointerShape::~PointerShape()
+{
+    m_reader.closeWriteChannel();
+    stopServer(m_reader, 3000);
+}
+
+QString PointerShape::now()
+{
+    if (m_reader.state() == QProcess::NotRunning && !m_reader.waitForStarted(30000))
         return QString();
+    m_reader.write("\n");
+    while (!m_reader.canReadLine()) {
+        if (!m_reader.waitForReadyRead(30000))
+            return QString();
     }
-    return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(m_reader.readLine()).trimmed();
 }

@@ -3,7 +3,9 @@
 # "blank" when every pixel is see-through; "hand" or "arrow" for a themed
 # pointing hand or arrow (the cursor's name); else "other NAME DIGEST", the
 # digest telling one drawn shape from another. The display is the one
-# DISPLAY names. Exit status 1 when the server cannot be reached.
+# DISPLAY names. Exit status 1 when the server cannot be reached. With
+# "--lines" it answers once for every line read from standard input, so
+# that a test pays Python's start only once.
 import ctypes
 import ctypes.util
 import hashlib
@@ -49,27 +51,35 @@ def main():
     if not xfixes.XFixesQueryExtension(display, ctypes.byref(event), ctypes.byref(error)):
         x11.XCloseDisplay(display)
         return 1
+    if "--lines" in sys.argv[1:]:
+        for _ in sys.stdin:
+            print(shape(x11, xfixes, display), flush=True)
+    else:
+        print(shape(x11, xfixes, display))
+    x11.XCloseDisplay(display)
+    return 0
+
+
+def shape(x11, xfixes, display):
     image = xfixes.XFixesGetCursorImage(display)
     if not image:
-        x11.XCloseDisplay(display)
-        return 1
+        return "none"
     cursor = image.contents
     count = cursor.width * cursor.height
     # Each pixel is ARGB in the low 32 bits of an unsigned long.
     pixels = [cursor.pixels[i] & 0xFFFFFFFF for i in range(count)]
     name = cursor.name.decode("utf-8", "replace") if cursor.name else ""
     if all(p >> 24 == 0 for p in pixels):
-        print("blank")
+        answer = "blank"
     elif name in HANDS:
-        print("hand")
+        answer = "hand"
     elif name in ARROWS:
-        print("arrow")
+        answer = "arrow"
     else:
         digest = hashlib.sha1(b"".join(p.to_bytes(4, "little") for p in pixels)).hexdigest()[:12]
-        print("other %s %s" % (name or "-", digest))
+        answer = "other %s %s" % (name or "-", digest)
     x11.XFree(image)
-    x11.XCloseDisplay(display)
-    return 0
+    return answer
 
 
 if __name__ == "__main__":
