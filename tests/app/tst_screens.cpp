@@ -368,9 +368,9 @@ private slots:
         const QString folder = m_dir.filePath(QStringLiteral("steps"));
         QVERIFY(QDir().mkpath(folder));
         const QString drawing = folder + QStringLiteral("/a.svg");
-        QVERIFY(writeFile(drawing, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
-                                   "<rect width=\"300\" height=\"200\" fill=\"#c020c0\"/></svg>"));
-        QImage raster(300, 200, QImage::Format_RGB32);
+        QVERIFY(writeFile(drawing, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"600\">"
+                                   "<rect width=\"800\" height=\"600\" fill=\"#c020c0\"/></svg>"));
+        QImage raster(800, 600, QImage::Format_RGB32);
         raster.fill(green);
         const QString picture = folder + QStringLiteral("/b.png");
         QVERIFY(raster.save(picture));
