@@ -379,7 +379,9 @@ void TestWindowLayers::songClearOfTheControls()
     song.append(h.find(cover ? "cover" : "musicIcon"));
     QList<QQuickItem *> controls{h.find("timeline"), WindowHarness::findIn(h.find("timeline"), "dragArea")};
     for (const char *row : {"topRow", "mediaRow"}) {
-        for (QQuickItem *child : WindowHarness::findIn(overlay, row)->childItems()) {
+        QQuickItem *rowItem = WindowHarness::findIn(overlay, row);
+        QVERIFY2(rowItem, row);
+        for (QQuickItem *child : rowItem->childItems()) {
             if (child->isVisible() && !child->objectName().isEmpty() && child->objectName() != "overlayTitle")
                 controls.append(child);
         }
