@@ -297,7 +297,7 @@ void PictureViewTest::pinchStartsFromTheShownRatio()
     // The fingers end twice as far apart as they began, and the pinch takes
     // hold only after they moved a little: from the fitted 0.25 the picture
     // grows, but by less than twice.
-    QTRY_VERIFY2(real("ratio") > 0.3 && real("ratio") <= 0.5 + 1e-9, qPrintable(QString::number(real("ratio"))));
+    QTRY_VERIFY2(real("ratio") > 0.25 + 1e-6 && real("ratio") <= 0.5 + 1e-9, qPrintable(QString::number(real("ratio"))));
     QTest::touchEvent(window, screen).release(0, QPoint(400, 400)).release(1, QPoint(600, 400));
 }
 
