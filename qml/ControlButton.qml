@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
 // One control of the overlay: an icon, a text or both on a rounded ground.
 Rectangle {
@@ -12,8 +13,19 @@ Rectangle {
     property string shortcut: ""
     property bool subtle: false
     property bool checked: false
+    // The widest the text may take; a crowded row gives track labels less.
+    property real textLimit: 160
 
     signal clicked()
+
+    // The width the control takes with its text held to limit; the same
+    // sum as implicitWidth, so that a row can plan before it lays out.
+    function widthAt(limit) {
+        if (!labelled)
+            return implicitHeight
+        const iconPart = icon !== "" ? (primary ? 20 : 14) + content.spacing : 0
+        return iconPart + Math.min(caption.implicitWidth, limit) + 20
+    }
 
     readonly property bool labelled: text !== ""
     readonly property bool hovered: mouse.containsMouse
@@ -22,6 +34,10 @@ Rectangle {
     implicitWidth: labelled ? content.width + 20 : implicitHeight
     width: implicitWidth
     height: implicitHeight
+    // A layout short of room must not squeeze a control: the row decides
+    // what to leave out instead.
+    Layout.minimumWidth: implicitWidth
+    Layout.maximumWidth: implicitWidth
     radius: Math.min(4, theme.radius)
     color: primary ? theme.accent : hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
 
@@ -45,9 +61,11 @@ Rectangle {
                    : button.subtle && !button.hovered ? "#9a9aa0" : "#e6e6ea"
         }
         Text {
+            id: caption
+            objectName: "buttonText"
             anchors.verticalCenter: parent.verticalCenter
             visible: button.labelled
-            width: Math.min(implicitWidth, 160)
+            width: Math.min(implicitWidth, button.textLimit)
             // Track labels come from the file.
             text: button.text
             textFormat: Text.PlainText

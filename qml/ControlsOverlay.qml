@@ -18,6 +18,43 @@ Item {
     readonly property bool medium: width >= 720
     readonly property bool several: backend.playlistCount > 1
 
+    // What of a row fits its width. Every control of a row carries a rank
+    // (100: always shown), whether it is wanted now and the width it takes
+    // (widthAt). Track labels are cut first, down to 48 pixels; then
+    // controls go, the lowest rank first.
+    // The plan reads only what a control would take, never whether it is
+    // shown, so it does not feed on itself.
+    function plan(row) {
+        const wanted = []
+        // The flexible gaps take no width but a spacing each.
+        let gaps = 0
+        for (let i = 0; i < row.children.length; ++i) {
+            const item = row.children[i]
+            if (item.rank === undefined)
+                ++gaps
+            else if (item.wanted)
+                wanted.push(item)
+        }
+        const ranks = wanted.map(item => item.rank).filter((rank, i, all) => all.indexOf(rank) === i)
+                            .sort((a, b) => a - b)
+        for (const floor of ranks) {
+            const kept = wanted.filter(item => item.rank >= floor)
+            const elidable = kept.some(item => item.elidable === true)
+            for (let limit = 160; limit >= 48; limit -= 8) {
+                let need = row.spacing * (kept.length + gaps - 1)
+                for (const item of kept)
+                    need += item.widthAt(item.elidable ? limit : 160)
+                if (need <= row.width)
+                    return { floor: floor, limit: limit }
+                if (!elidable)
+                    break
+            }
+        }
+        return { floor: 100, limit: 48 }
+    }
+    readonly property var pictureFit: plan(pictureRow)
+    readonly property var mediaFit: plan(mediaRow)
+
     // Keeps the controls readable on any picture.
     Rectangle {
         anchors.left: parent.left
@@ -41,6 +78,7 @@ Item {
     }
 
     RowLayout {
+        objectName: "topRow"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -49,7 +87,10 @@ Item {
 
         Text {
             objectName: "overlayTitle"
-            Layout.maximumWidth: overlay.width - 140
+            // Gives way to the buttons in a narrow window.
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.maximumWidth: Math.min(implicitWidth, overlay.width - 140)
             text: backend.title
             textFormat: Text.PlainText
             color: "white"
@@ -101,6 +142,7 @@ Item {
         }
 
         RowLayout {
+            id: pictureRow
             objectName: "pictureRow"
             width: parent.width
             visible: backend.isPicture
@@ -108,15 +150,21 @@ Item {
 
             ControlButton {
                 objectName: "previousButton"
-                visible: overlay.several
+                property int rank: 60
+                property bool wanted: overlay.several
+                visible: wanted && rank >= overlay.pictureFit.floor
                 icon: "prev"
                 onClicked: backend.previous()
             }
             Text {
                 objectName: "positionText"
-                visible: overlay.several
+                property int rank: 55
+                property bool wanted: overlay.several
+                visible: wanted && rank >= overlay.pictureFit.floor
                 Layout.leftMargin: 4
                 Layout.rightMargin: 4
+                Layout.minimumWidth: implicitWidth
+                function widthAt() { return implicitWidth + 8 }
                 text: qsTr("%1 of %2").arg(Format.whole(backend.playlistIndex + 1))
                                       .arg(Format.whole(backend.playlistCount))
                 color: "white"
@@ -124,18 +172,25 @@ Item {
             }
             ControlButton {
                 objectName: "nextButton"
-                visible: overlay.several
+                property int rank: 60
+                property bool wanted: overlay.several
+                visible: wanted && rank >= overlay.pictureFit.floor
                 icon: "next"
                 onClicked: backend.next()
             }
             Item { Layout.fillWidth: true }
             ControlButton {
                 objectName: "zoomOutButton"
+                property int rank: 50
+                property bool wanted: true
+                visible: rank >= overlay.pictureFit.floor
                 icon: "zoomOut"
                 onClicked: overlay.picture.zoomBy(0.8)
             }
             ControlButton {
                 objectName: "scaleButton"
+                property int rank: 100
+                property bool wanted: true
                 text: overlay.picture && !overlay.picture.fitted
                       ? Format.whole(Math.round(overlay.picture.ratio * 100)) + "%" : qsTr("Fit")
                 onClicked: {
@@ -147,24 +202,33 @@ Item {
             }
             ControlButton {
                 objectName: "zoomInButton"
+                property int rank: 50
+                property bool wanted: true
+                visible: rank >= overlay.pictureFit.floor
                 icon: "zoomIn"
                 onClicked: overlay.picture.zoomBy(1.25)
             }
             ControlButton {
                 objectName: "turnButton"
-                visible: overlay.medium
+                property int rank: 30
+                property bool wanted: overlay.medium
+                visible: wanted && rank >= overlay.pictureFit.floor
                 icon: "turn"
                 onClicked: backend.rotate(90)
             }
             ControlButton {
                 objectName: "trashButton"
-                visible: overlay.medium
+                property int rank: 20
+                property bool wanted: overlay.medium
+                visible: wanted && rank >= overlay.pictureFit.floor
                 icon: "trash"
                 onClicked: backend.trash()
             }
             ControlButton {
                 objectName: "gridButton"
-                visible: overlay.several
+                property int rank: 40
+                property bool wanted: overlay.several
+                visible: wanted && rank >= overlay.pictureFit.floor
                 icon: "grid"
                 label: qsTr("Every file in the folder")
                 shortcut: "Ctrl+M"
@@ -172,12 +236,15 @@ Item {
             }
             ControlButton {
                 objectName: "fullButton"
+                property int rank: 100
+                property bool wanted: true
                 icon: overlay.fullscreen ? "unfull" : "full"
                 onClicked: overlay.toggleFullscreen()
             }
         }
 
         RowLayout {
+            id: mediaRow
             objectName: "mediaRow"
             width: parent.width
             visible: !backend.isPicture
@@ -185,45 +252,62 @@ Item {
 
             ControlButton {
                 objectName: "previousButton"
-                visible: overlay.several
+                property int rank: 60
+                property bool wanted: overlay.several
+                visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "prev"
                 onClicked: backend.previous()
             }
             ControlButton {
                 objectName: "playButton"
+                property int rank: 100
+                property bool wanted: true
                 primary: true
                 icon: backend.playing ? "pause" : "play"
                 onClicked: backend.togglePlay()
             }
             ControlButton {
                 objectName: "nextButton"
-                visible: overlay.several
+                property int rank: 60
+                property bool wanted: overlay.several
+                visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "next"
                 onClicked: backend.next()
             }
             ControlButton {
                 objectName: "backButton"
-                visible: backend.seekable && overlay.medium
+                property int rank: 30
+                property bool wanted: backend.seekable && overlay.medium
+                visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "back"
                 onClicked: backend.seekBy(-5000)
             }
             ControlButton {
                 objectName: "forwardButton"
-                visible: backend.seekable && overlay.medium
+                property int rank: 30
+                property bool wanted: backend.seekable && overlay.medium
+                visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "fwd"
                 onClicked: backend.seekBy(5000)
             }
             ControlButton {
                 objectName: "muteButton"
+                property int rank: 50
+                property bool wanted: true
+                visible: rank >= overlay.mediaFit.floor
                 icon: backend.muted || backend.volume === 0 ? "mute" : "volume"
                 onClicked: backend.toggleMute()
             }
             Item {
                 id: slider
                 objectName: "volumeSlider"
-                visible: overlay.roomy
+                property int rank: 10
+                property bool wanted: overlay.roomy
+                visible: wanted && rank >= overlay.mediaFit.floor
                 implicitWidth: 90
                 implicitHeight: 20
+                Layout.minimumWidth: implicitWidth
+                function widthAt() { return implicitWidth }
 
                 Rectangle {
                     id: sliderTrack
@@ -264,7 +348,12 @@ Item {
             }
             Text {
                 objectName: "timeText"
+                property int rank: 100
+                property bool wanted: true
                 Layout.leftMargin: 10
+                // Never cut: a time missing its last digit reads as another time.
+                Layout.minimumWidth: implicitWidth
+                function widthAt() { return implicitWidth + 10 }
                 text: backend.duration > 0
                       ? Format.clock(backend.position) + "  /  " + Format.clock(backend.duration)
                       : Format.clock(backend.position)
@@ -275,35 +364,49 @@ Item {
             Item { Layout.fillWidth: true }
             ControlButton {
                 objectName: "loopButton"
-                visible: overlay.medium || backend.looping
+                property int rank: 40
+                property bool wanted: overlay.medium || backend.looping
+                visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "loop"
                 checked: backend.looping
                 onClicked: backend.toggleLoop()
             }
             ControlButton {
                 objectName: "rateButton"
-                visible: overlay.medium || backend.rate !== 1
+                property int rank: 40
+                property bool wanted: overlay.medium || backend.rate !== 1
+                visible: wanted && rank >= overlay.mediaFit.floor
                 text: Format.rate(backend.rate)
                 // Up by quarters to 2, then back to 1 from any rate of 2 or more.
                 onClicked: backend.changeRate(backend.rate < 2 ? 0.25 : -(backend.rate - 1))
             }
             ControlButton {
                 objectName: "subtitlesButton"
-                visible: backend.subtitleChoices >= 1 && overlay.medium
+                property int rank: 20
+                property bool wanted: backend.subtitleChoices >= 1 && overlay.medium
+                readonly property bool elidable: true
+                visible: wanted && rank >= overlay.mediaFit.floor
+                textLimit: overlay.mediaFit.limit
                 icon: "subs"
                 text: backend.subtitleLabel !== "" ? backend.subtitleLabel : qsTr("Off")
                 onClicked: backend.cycleSubtitles()
             }
             ControlButton {
                 objectName: "audioButton"
-                visible: backend.audioTracks >= 2 && overlay.roomy
+                property int rank: 5
+                property bool wanted: backend.audioTracks >= 2 && overlay.roomy
+                readonly property bool elidable: true
+                visible: wanted && rank >= overlay.mediaFit.floor
+                textLimit: overlay.mediaFit.limit
                 icon: "audio"
                 text: backend.audioLabel
                 onClicked: backend.cycleAudio()
             }
             ControlButton {
                 objectName: "gridButton"
-                visible: overlay.several
+                property int rank: 45
+                property bool wanted: overlay.several
+                visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "grid"
                 label: qsTr("Every file in the folder")
                 shortcut: "Ctrl+M"
@@ -311,6 +414,8 @@ Item {
             }
             ControlButton {
                 objectName: "fullButton"
+                property int rank: 100
+                property bool wanted: true
                 icon: overlay.fullscreen ? "unfull" : "full"
                 onClicked: overlay.toggleFullscreen()
             }

@@ -42,6 +42,10 @@ Item {
             return
         back.source = ""
         back.sourceSize = sourceSize
+        // Set while the element holds nothing, and kept with its picture:
+        // a change of mipmaps on an element whose picture has gone makes the
+        // scene graph warn of a texture without image data.
+        back.mipmap = mipmap
         back.source = source
         settle(back)
     }
@@ -69,7 +73,6 @@ Item {
         asynchronous: true
         fillMode: held.fillMode
         autoTransform: held.autoTransform
-        mipmap: held.mipmap
         smooth: true
         onStatusChanged: held.settle(first)
     }
@@ -82,7 +85,6 @@ Item {
         asynchronous: true
         fillMode: held.fillMode
         autoTransform: held.autoTransform
-        mipmap: held.mipmap
         smooth: true
         onStatusChanged: held.settle(second)
     }

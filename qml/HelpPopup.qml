@@ -118,11 +118,21 @@ Popup {
             LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
             LayoutMirroring.childrenInherit: true
 
-            // The widest keys and actions seen, for the first column and for
-            // the width the popup would like.
-            property real keysWidth: 0
-            property real actionsWidth: 0
-            property real headersWidth: 0
+            // The widest keys and actions of the rows shown now, for the
+            // first column and for the width the popup would like: a switch
+            // to shorter texts narrows the popup again.
+            function widest(name) {
+                let widest = 0
+                for (let i = 0; i < children.length; ++i) {
+                    const width = children[i][name]
+                    if (width !== undefined)
+                        widest = Math.max(widest, width)
+                }
+                return widest
+            }
+            readonly property real keysWidth: widest("keysWidth")
+            readonly property real actionsWidth: widest("actionWidth")
+            readonly property real headersWidth: widest("headerWidth")
             readonly property real naturalWidth: Math.max(headersWidth, keysWidth + 24 + actionsWidth)
 
             Repeater {
@@ -133,6 +143,9 @@ Popup {
                     required property var modelData
                     required property int index
                     readonly property bool header: modelData.header
+                    readonly property real headerWidth: header ? title.implicitWidth : 0
+                    readonly property real keysWidth: header ? 0 : keys.implicitWidth
+                    readonly property real actionWidth: header ? 0 : action.implicitWidth
                     width: rows.width
                     height: header ? title.y + title.height : Math.max(keys.height, action.height)
 
@@ -146,7 +159,6 @@ Popup {
                         textFormat: Text.PlainText
                         color: theme.colors.muted
                         font.capitalization: Font.AllUppercase
-                        onImplicitWidthChanged: rows.headersWidth = Math.max(rows.headersWidth, implicitWidth)
                     }
                     Label {
                         id: keys
@@ -158,7 +170,6 @@ Popup {
                         color: theme.accent
                         font.bold: true
                         font.family: "monospace"
-                        onImplicitWidthChanged: rows.keysWidth = Math.max(rows.keysWidth, implicitWidth)
                     }
                     Label {
                         id: action
@@ -170,7 +181,6 @@ Popup {
                         text: parent.header ? "" : parent.modelData.action
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        onImplicitWidthChanged: rows.actionsWidth = Math.max(rows.actionsWidth, implicitWidth)
                     }
                 }
             }

@@ -397,9 +397,31 @@ ApplicationWindow {
         // rather than handlers on this item: a handler here would still see
         // the presses that the controls or the grid above accept, and play or
         // pause behind them.
+        //
+        // It also owns the pointer's shape over the media: Qt applies an
+        // item's own cursor at once while the pointer rests on it, whereas a
+        // handler's shape waits for the pointer to move, and the pointer
+        // hides exactly when it does not move.
         MouseArea {
+            id: mediaClicks
             objectName: "mediaClicks"
             anchors.fill: parent
+            hoverEnabled: true
+            // Items moving under a resting pointer are reported as hovering
+            // too; only a real movement wakes the pointer.
+            property point last: Qt.point(-1, -1)
+            function moved(x, y) {
+                if (x === last.x && y === last.y)
+                    return
+                last = Qt.point(x, y)
+                win.still = false
+                stillTimer.restart()
+            }
+            onEntered: moved(mouseX, mouseY)
+            onPositionChanged: mouse => moved(mouse.x, mouse.y)
+            cursorShape: !backend.hasMedia ? Qt.PointingHandCursor
+                         : win.still && !win.overlayShown && !win.gridShown && !help.opened && !infoCard.opened
+                           ? Qt.BlankCursor : Qt.ArrowCursor
             onClicked: {
                 if (!backend.hasMedia)
                     backend.openDialog()
@@ -525,15 +547,26 @@ ApplicationWindow {
         }
 
         Column {
+            id: song
             objectName: "songView"
-            anchors.centerIn: parent
+            // The shown controls take the top row and the timeline with the
+            // transport at the bottom; the song stays clear of them.
+            readonly property real above: win.overlayShown ? 72 : 0
+            readonly property real below: win.overlayShown ? 132 : 0
+            readonly property real room: root.height - above - below
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: above + Math.max(0, (room - height) / 2)
             width: Math.min(root.width - 48, 420)
             spacing: 14
             visible: win.playable && !backend.hasVideo && !backend.loading && backend.error === ""
 
             Image {
                 objectName: "cover"
-                readonly property real side: Math.min(0.6 * root.width, 0.55 * root.height, 360)
+                // Whatever room the texts leave, up to the usual size.
+                readonly property real side: Math.max(0, Math.min(0.6 * root.width, 0.55 * root.height, 360,
+                                                                  song.room - song.spacing
+                                                                  - (songArtist.visible ? songArtist.height + song.spacing : 0)
+                                                                  - songTitle.height))
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: side
                 height: side
@@ -551,6 +584,7 @@ ApplicationWindow {
                 color: "#6a6a70"
             }
             Text {
+                id: songTitle
                 objectName: "songTitle"
                 width: parent.width
                 text: backend.title
@@ -562,6 +596,7 @@ ApplicationWindow {
                 elide: Text.ElideRight
             }
             Text {
+                id: songArtist
                 objectName: "songArtist"
                 width: parent.width
                 visible: text !== ""
@@ -642,26 +677,6 @@ ApplicationWindow {
             }
         }
 
-        // The resting pointer hides during bare playback or viewing; over the
-        // grid it stays.
-        HoverHandler {
-            id: pointer
-            objectName: "mediaPointer"
-            // Items moving under a resting pointer are reported as hovering
-            // too; only a real movement wakes the pointer.
-            property point last: Qt.point(-1, -1)
-            enabled: !win.gridShown
-            cursorShape: !backend.hasMedia ? Qt.PointingHandCursor
-                         : win.still && !win.overlayShown ? Qt.BlankCursor : Qt.ArrowCursor
-            onPointChanged: {
-                const scene = point.scenePosition
-                if (scene.x === last.x && scene.y === last.y)
-                    return
-                last = scene
-                win.still = false
-                stillTimer.restart()
-            }
-        }
         Timer {
             id: stillTimer
             interval: 1000

@@ -73,17 +73,26 @@ Item {
     HoverHandler {
         id: hover
         enabled: line.usable
-        cursorShape: Qt.PointingHandCursor
     }
 
+    // It also owns the pointer's shape here: a handler's shape under a mouse
+    // area would not show, nor change while the pointer rests.
     MouseArea {
         objectName: "dragArea"
         anchors.fill: parent
         anchors.topMargin: -8
-        enabled: line.expanded && line.usable
+        enabled: line.usable
+        cursorShape: Qt.PointingHandCursor
         // Keeps the pointer from the window's own handlers while dragging.
         preventStealing: true
-        onPressed: mouse => line.dragFraction = line.fractionAt(mouse.x)
+        onPressed: mouse => {
+            // The bare line only shows; its clicks belong to the media below.
+            if (!line.expanded) {
+                mouse.accepted = false
+                return
+            }
+            line.dragFraction = line.fractionAt(mouse.x)
+        }
         onPositionChanged: mouse => {
             if (pressed)
                 line.dragFraction = line.fractionAt(mouse.x)

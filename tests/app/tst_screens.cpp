@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "pointershape.h"
 #include "screenpixels.h"
 #include "xvfbdisplay.h"
 
@@ -79,17 +80,18 @@ class ScreensTest : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<XvfbDisplay> m_display;
+    std::unique_ptr<PointerShape> m_pointer;
     QProcess m_program;
     QString m_window;
 
-    void start(const QStringList &arguments)
+    void start(const QStringList &arguments, QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display->name());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_program.setProcessEnvironment(env);
-        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.setProcessChannelMode(channels);
         m_program.start(QStringLiteral(PELMORA_BIN), arguments);
         QVERIFY(m_program.waitForStarted());
         // QTRY evaluates its condition again after it held, and a search can
@@ -135,24 +137,41 @@ class ScreensTest : public QObject
                 + names);
     }
 
-    // The program's window as it shows now (no window manager: it sits
-    // where its geometry says).
-    QImage window() const
+    // The program's window's place on the screen (no window manager: it
+    // sits where its geometry says).
+    QRect geometry() const
     {
         const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_window});
         QHash<QString, int> values;
         for (const QString &line : shell.split(QLatin1Char('\n')))
             values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-        return m_display->grab().copy(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                                      values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+        return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                     values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
     }
+
+    // The program's window as it shows now.
+    QImage window() const { return m_display->grab().copy(geometry()); }
+
+    // Moves the pointer to that point of the window with a real movement,
+    // as a hand on the mouse would, arriving from a few pixels away.
+    void pointAt(int x, int y) const
+    {
+        for (int dx : {-4, 0})
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(x + dx),
+                     QString::number(y)});
+    }
+
+    QString pointer() const { return m_pointer->now(); }
 
 private slots:
     void initTestCase()
     {
         m_display = std::make_unique<XvfbDisplay>();
         QVERIFY2(m_display->isRunning(), "Xvfb did not start");
+        m_pointer = std::make_unique<PointerShape>(m_display->name());
     }
+
+    void cleanupTestCase() { m_pointer.reset(); }
 
     void cleanup() { stop(); }
 
@@ -283,6 +302,88 @@ private slots:
         keys({QStringLiteral("F1")});
         QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), QColor(0x14, 0x14, 0x14), QRect(), 12) > darkBefore + 50000,
                                  10000);
+    }
+
+    // The real pointer as the X server shows it: a hand over the empty
+    // window, over a control and over the timeline; an arrow over playing
+    // video while the controls show; blank once it rests with the controls
+    // hidden, and the arrow again at the first movement.
+    void pointerPointsAtTheEmptyWindow()
+    {
+        start({});
+        const QRect area = geometry();
+        pointAt(area.width() / 2, area.height() / 3);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("hand"), 30000);
+    }
+
+    void pointerHidesAndPoints()
+    {
+        const QString clip = fixture(QStringLiteral("blue.mkv"),
+                                     {"-f", "lavfi", "-i", "color=c=0x2850d0:size=640x360:rate=25", "-t", "120",
+                                      "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        QVERIFY(!clip.isEmpty());
+        start({clip});
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), blue) > 20000, 30000);
+        const QRect area = geometry();
+        const int w = area.width();
+        const int h = area.height();
+
+        // The controls show from the start: an arrow over the video, which
+        // does not hide while they show.
+        pointAt(w / 2, h / 3);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("arrow"), 30000);
+        QTest::qWait(1500);
+        QCOMPARE(pointer(), QStringLiteral("arrow"));
+        // The play control leads the bottom row; the timeline lies above it.
+        pointAt(22 + 23, h - 22 - 23);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("hand"), 30000);
+        pointAt(w / 2, h - 22 - 46 - 12 - 12);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("hand"), 30000);
+
+        // Controls hidden with the pointer resting over the video: it hides;
+        // one movement brings it back.
+        pointAt(w / 2, h / 3);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("arrow"), 30000);
+        keys({QStringLiteral("Tab")});
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("blank"), 30000);
+        pointAt(w / 2 + 10, h / 3);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("arrow"), 30000);
+
+        // The thin timeline along the bottom edge is a hand too.
+        pointAt(w / 2, h - 15);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("hand"), 30000);
+
+        // Over the grid the resting pointer stays, controls hidden or not.
+        pointAt(w / 2, h / 3);
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QStringLiteral("arrow"), 30000);
+        keys({QStringLiteral("ctrl+m")});
+        QTest::qWait(1500);
+        QCOMPARE(pointer(), QStringLiteral("arrow"));
+    }
+
+    // Stepping from a drawing to a raster picture changes the mipmaps of
+    // the element that shows it, never of one that holds no picture.
+    void drawingThenPictureWithoutTextureWarnings()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("steps"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString drawing = folder + QStringLiteral("/a.svg");
+        QVERIFY(writeFile(drawing, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"600\">"
+                                   "<rect width=\"800\" height=\"600\" fill=\"#c020c0\"/></svg>"));
+        QImage raster(800, 600, QImage::Format_RGB32);
+        raster.fill(green);
+        const QString picture = folder + QStringLiteral("/b.png");
+        QVERIFY(raster.save(picture));
+
+        start({drawing, picture}, QProcess::SeparateChannels);
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), magenta) > 20000, 30000);
+        keys({QStringLiteral("Right")});
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), green) > 20000, 30000);
+        // A few more frames of the raster picture.
+        keys({QStringLiteral("Tab"), QStringLiteral("Tab")});
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), green) > 20000, 30000);
+        const QByteArray errors = m_program.readAllStandardError();
+        QVERIFY2(!errors.contains("Mipmap settings changed"), errors.constData());
     }
 };
 

@@ -1,7 +1,11 @@
+#include "fakepath.h"
 #include "mediainfo.h"
 #include "startup.h"
+#include "startupprobe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,6 +28,7 @@ private slots:
     }
     void plan_data();
     void plan();
+    void probeCalledOffStopsFfprobe();
     void openAt_data();
     void openAt();
 };
@@ -68,6 +73,28 @@ void StartupTest::plan()
     QCOMPARE(plan.firstUrl.isEmpty(), files.isEmpty());
     if (probe)
         QCOMPARE(plan.firstUrl.toLocalFile(), m_dir.filePath(files.first()));
+}
+
+// Going away calls the probe off: ffprobe is stopped at once rather than
+// waited for until its time-out of 3000 ms.
+void StartupTest::probeCalledOffStopsFfprobe()
+{
+    FakePath fakes;
+    const QString started = m_dir.filePath(QStringLiteral("started"));
+    fakes.addScript(QStringLiteral("ffprobe"), "touch '" + started.toLocal8Bit() + "'\nexec sleep 30\n");
+    const QString clip = m_dir.filePath(QStringLiteral("slow.mkv"));
+    QFile file(clip);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        StartupProbe probe(clip);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
+    }
+    // The time-out counts from ffprobe's start, which came after the clock's.
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void StartupTest::openAt_data()

@@ -2,6 +2,7 @@
 #include "files.h"
 #include "fixtures.h"
 #include "testhome.h"
+#include "xvfbdisplay.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -53,6 +54,44 @@ Window {
             window.close()
         }
     }
+}
+)";
+
+// Shows nothing by itself. Once the picture's info rows are there it says
+// what main handed it and waits for a new language: the texts of the QML
+// and the backend's rows must both follow it. Then it asks the backend to
+// raise the window, which main must show and activate.
+const char *liveQml = R"(
+import QtQuick
+Window {
+    id: window
+    required property bool opening
+    required property bool holding
+    visible: false
+    width: 200; height: 150
+    function openAt(w, h, song) {}
+    readonly property string greeting: qsTr("Media Viewer")
+    readonly property string labels: backend.info.map(row => row.label).join("|")
+    property bool ready: false
+    onLabelsChanged: if (ready) console.info("labels", labels)
+    onGreetingChanged: {
+        console.info("greeting", greeting)
+        backend.raiseRequested()
+    }
+    onVisibleChanged: console.info("visible", visible)
+    onActiveChanged: if (active) {
+        console.info("active")
+        Qt.callLater(Qt.quit)
+    }
+    Timer {
+        interval: 50; repeat: true; running: true
+        onTriggered: if (window.labels !== "") {
+            running = false
+            window.ready = true
+            console.info("ready", idle.window === window, window.labels)
+        }
+    }
+    Timer { interval: 30000; running: true; onTriggered: Qt.quit() }
 }
 )";
 
@@ -110,6 +149,7 @@ private slots:
     void quitWhileProbingEndsCleanly();
     void runsWithoutBusOrWayland();
     void closingWaitsForRunningTasks();
+    void liveLanguageIdleAndRaise();
 };
 
 void WindowRoadTest::missingQmlExitsWithOne_data()
@@ -210,6 +250,49 @@ void WindowRoadTest::closingWaitsForRunningTasks()
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.log.contains(QStringLiteral("closing")), qPrintable(result.log));
     QCOMPARE(readFile(log), QByteArray("done\n"));
+}
+
+// The connections main makes, seen from the running window on a real X
+// server (where a window is active only once it asked to be).
+void WindowRoadTest::liveLanguageIdleAndRaise()
+{
+    XvfbDisplay display;
+    QVERIFY2(display.isRunning(), "Xvfb did not start");
+    const QString languageFile = m_home.path() + QStringLiteral("/.config/tellurn/language");
+    QVERIFY(QDir().mkpath(QFileInfo(languageFile).path()));
+    QVERIFY(writeFile(languageFile, "en"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = m_dir.filePath(QStringLiteral("live.png"));
+    QVERIFY(picture.save(path));
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELMORA_TEST_QML"),
+               QUrl::fromLocalFile(writeIn(m_dir, QStringLiteral("live.qml"), liveQml)).toString());
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qml.info=true"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(WINDOW_RUNNER), {path});
+    QString log;
+    const auto logged = [&](const QString &text) {
+        log += QString::fromUtf8(process.readAll());
+        return log.contains(text);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("ready ")), qPrintable(log), 30000);
+    // main handed the window to the idle inhibitor.
+    QVERIFY2(log.contains(QStringLiteral("ready true")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Size")), qPrintable(log));
+
+    QVERIFY(writeFile(languageFile, "de"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("greeting Medienbetrachter")), qPrintable(log), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("Größe")), qPrintable(log), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("visible true")), qPrintable(log), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("active")), qPrintable(log), 30000);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(WindowRoadTest)

@@ -284,6 +284,12 @@ void MprisTest::playingVideo()
     backend().pause();
     QTRY_COMPARE(playerProperty("PlaybackStatus").toString(), QStringLiteral("Paused"));
     QCOMPARE(playerProperty("Position").toLongLong(), backend().position() * 1000);
+
+    // The last item has no next one.
+    backend().next();
+    QTRY_COMPARE(backend().playlistIndex(), 1);
+    QCOMPARE(playerProperty("CanGoNext").toBool(), false);
+    QCOMPARE(playerProperty("CanGoPrevious").toBool(), true);
 }
 
 void MprisTest::pictureShown()

@@ -16,6 +16,8 @@ private slots:
     void mediaRowFollowsTheWidth();
     void pictureRow_data();
     void pictureRow();
+    void controlsFitTheWidth_data();
+    void controlsFitTheWidth();
     void scaleControl();
     void topRow_data();
     void topRow();
@@ -70,6 +72,45 @@ QStringList shownIn(QQuickItem *row, const QStringList &names)
             shown.append(name);
     }
     return shown;
+}
+
+// Every shown control of the overlay's rows, by object name.
+QList<QQuickItem *> shownControls(QQuickItem *overlay)
+{
+    QList<QQuickItem *> shown;
+    for (const char *row : {"topRow", "pictureRow", "mediaRow"}) {
+        QQuickItem *item = WindowHarness::findIn(overlay, row);
+        if (!item || !item->isVisible())
+            continue;
+        for (QQuickItem *child : item->childItems()) {
+            if (child->isVisible() && !child->objectName().isEmpty())
+                shown.append(child);
+        }
+    }
+    return shown;
+}
+
+// Each shown control lies inside the window less its margin of 22, and no
+// two of one row overlap.
+QString outOfPlace(QQuickWindow *window, QQuickItem *overlay)
+{
+    const QRectF inside = QRectF(0, 0, window->width(), window->height()).adjusted(22, 22, -22, -22);
+    const QList<QQuickItem *> shown = shownControls(overlay);
+    for (QQuickItem *item : shown) {
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (rect.left() < inside.left() - 0.5 || rect.right() > inside.right() + 0.5 || rect.top() < inside.top() - 0.5
+            || rect.bottom() > inside.bottom() + 0.5 || rect.width() < 1)
+            return QStringLiteral("%1 at %2..%3 of %4").arg(item->objectName()).arg(rect.left()).arg(rect.right())
+                .arg(window->width());
+        for (QQuickItem *other : shown) {
+            if (other == item || other->parentItem() != item->parentItem())
+                continue;
+            const QRectF otherRect = other->mapRectToScene(QRectF(0, 0, other->width(), other->height()));
+            if (rect.intersected(otherRect).width() > 0.5)
+                return QStringLiteral("%1 overlaps %2").arg(item->objectName(), other->objectName());
+        }
+    }
+    return QString();
 }
 
 QPoint at(QQuickItem *item, double x, double y)
@@ -196,6 +237,68 @@ void TestControls::pictureRow()
     QCOMPARE(shownIn(row, all), shown);
     if (count > 1)
         QCOMPARE(WindowHarness::findIn(row, "positionText")->property("text").toString(), QStringLiteral("2 of 5"));
+}
+
+void TestControls::controlsFitTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("picture");
+
+    for (int width : {320, 360, 719, 720, 899, 900, 960, 1920}) {
+        QTest::addRow("video at %d", width) << width << false;
+        QTest::addRow("picture at %d", width) << width << true;
+    }
+}
+
+// The busiest controls at every width from the narrowest window up: what
+// shows lies inside the window, play, the time and full screen always show,
+// and the time is never cut.
+void TestControls::controlsFitTheWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, picture);
+
+    QVariantMap state;
+    if (picture) {
+        state = {{"isPicture", true}, {"playlistCount", 12}, {"playlistIndex", 10}, {"canEdit", true},
+                 {"title", "a picture with a long name taken on a long summer day.jpg"}};
+    } else {
+        state = video;
+        state.insert("duration", 3723000);
+        state.insert("position", 3599000);
+        state.insert("rate", 1.5);
+        state.insert("looping", true);
+        state.insert("canEdit", true);
+        state.insert("subtitleLabel", "English · Forced · SubRip");
+        state.insert("audioLabel", "Deutsch · 5.1 · Director's commentary");
+        state.insert("title", "A film with a title far longer than any window is wide at its narrowest");
+    }
+    WindowHarness h;
+    QQuickWindow *window = showMedium(h, width, state);
+    QVERIFY(window);
+    QQuickItem *overlay = h.find("overlay");
+    QTRY_COMPARE(overlay->width(), double(width));
+    QQuickItem *content = overlay->property("item").value<QQuickItem *>();
+    QVERIFY(content);
+    QTRY_COMPARE(outOfPlace(window, content), QString());
+
+    QStringList always{"fullButton"};
+    always += picture ? QStringList{"scaleButton"} : QStringList{"playButton", "timeText"};
+    QQuickItem *row = h.find(picture ? "pictureRow" : "mediaRow");
+    QCOMPARE(shownIn(row, always), always);
+    if (!picture) {
+        QQuickItem *time = WindowHarness::findIn(row, "timeText");
+        QCOMPARE(time->property("text").toString(), QStringLiteral("59:59  /  1:02:03"));
+        QVERIFY2(time->width() >= time->implicitWidth() - 0.5,
+                 qPrintable(QStringLiteral("%1 < %2").arg(time->width()).arg(time->implicitWidth())));
+        // A rate that is on stays as long as anything below full screen does.
+        QVERIFY(WindowHarness::findIn(row, "rateButton")->isVisible() || width < 720);
+    }
+    // The title gives way to the buttons beside it (their overlap is
+    // checked above), cut rather than hidden.
+    QQuickItem *title = WindowHarness::findIn(content, "overlayTitle");
+    QVERIFY(title->isVisible());
+    QVERIFY(title->width() > 40);
 }
 
 void TestControls::scaleControl()

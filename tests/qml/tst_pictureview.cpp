@@ -63,6 +63,9 @@ private slots:
     void zoomLimits();
     void wheel_data();
     void wheel();
+    void wheelZoomsAboutThePointer();
+    void pinchStartsFromTheShownRatio();
+    void panFollowsEachSideAlone();
     void zoomKeepsThePointUnderThePointer_data();
     void zoomKeepsThePointUnderThePointer();
     void panStaysWithinTheOverflow();
@@ -262,6 +265,61 @@ void PictureViewTest::wheel()
     sendWheel(QPointF(500, 400), angle);
     QCOMPARE(real("ratio"), ratio);
     QCOMPARE(prop("fitted").toBool(), ratio == 0.25);
+}
+
+void PictureViewTest::wheelZoomsAboutThePointer()
+{
+    QVERIFY(show(file(QStringLiteral("large.jpg"))));
+    const auto pictureAt = [&](QPointF p) {
+        return QPointF((p.x() - 500 - real("panX")) / real("ratio"), (p.y() - 400 - real("panY")) / real("ratio"));
+    };
+    const QPointF pointer(150, 620);
+    const QPointF before = pictureAt(pointer);
+    sendWheel(pointer, 240);
+    QCOMPARE(real("ratio"), 0.25 * 1.25 * 1.25);
+    const QPointF after = pictureAt(pointer);
+    QVERIFY2(std::abs(after.x() - before.x()) < 1e-6 && std::abs(after.y() - before.y()) < 1e-6,
+             "the wheel moved the picture under the pointer");
+}
+
+// A pinch scales the ratio shown when it began, not the picture's own size.
+void PictureViewTest::pinchStartsFromTheShownRatio()
+{
+    QVERIFY(show(file(QStringLiteral("large.jpg"))));
+    QPointingDevice *screen = QTest::createTouchDevice();
+    QQuickWindow *window = m_view->window();
+    QTest::touchEvent(window, screen).press(0, QPoint(450, 400)).press(1, QPoint(550, 400));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::touchEvent(window, screen)
+            .move(0, QPoint(450 - 5 * step, 400))
+            .move(1, QPoint(550 + 5 * step, 400));
+    }
+    // The fingers end twice as far apart as they began, and the pinch takes
+    // hold only after they moved a little: from the fitted 0.25 the picture
+    // grows, but by less than twice.
+    QTRY_VERIFY2(real("ratio") > 0.25 + 1e-6 && real("ratio") <= 0.5 + 1e-9, qPrintable(QString::number(real("ratio"))));
+    QTest::touchEvent(window, screen).release(0, QPoint(400, 400)).release(1, QPoint(600, 400));
+}
+
+// Each side's pan is held within its own overflow when only that side's
+// overflow shrinks.
+void PictureViewTest::panFollowsEachSideAlone()
+{
+    QVERIFY(show(file(QStringLiteral("large.jpg"))));
+    call("zoomTo", 0.5);
+    call("panBy", 1e6, 1e6);
+    QCOMPARE(real("panX"), real("overflowX"));
+    m_view->window()->resize(1800, viewSize.height());
+    QTRY_COMPARE(m_root->width(), 1800.0);
+    QCOMPARE(real("overflowX"), 100.0);
+    QCOMPARE(real("panX"), 100.0);
+    const double overflowY = real("overflowY");
+    QCOMPARE(real("panY"), overflowY);
+    m_view->window()->resize(1800, 1400);
+    QTRY_COMPARE(m_root->height(), 1400.0);
+    QCOMPARE(real("overflowY"), 50.0);
+    QCOMPARE(real("panY"), 50.0);
+    QCOMPARE(real("panX"), 100.0);
 }
 
 void PictureViewTest::zoomKeepsThePointUnderThePointer_data()

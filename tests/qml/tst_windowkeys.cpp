@@ -35,12 +35,14 @@ private slots:
     void clicks();
     void wheelChangesTheVolumeOfASong();
     void pointerHidesWhenStill();
+    void shiftRTurnsLeft();
     void dropsOpenUrlsOnly();
 
     void helpHoldsTheKeys();
     void helpListsTheMediumShownFirst_data();
     void helpListsTheMediumShownFirst();
     void helpKeyTextsAreNotTranslated();
+    void helpFitsItsTexts();
     void quitKeysCloseTheWindow_data();
     void quitKeysCloseTheWindow();
 
@@ -499,19 +501,20 @@ void TestWindowKeys::pointerHidesWhenStill()
 {
     Window w;
     QVERIFY(w.start(m_picture, Medium::Video));
-    QObject *pointer = w.h.window()->findChild<QObject *>(QStringLiteral("mediaPointer"));
-    QVERIFY(pointer);
-    const auto shape = [&] { return pointer->property("cursorShape").value<Qt::CursorShape>(); };
+    // The shape the window really shows, not what some handler would like.
+    const auto shape = [&] { return w.window->cursor().shape(); };
 
     w.eval("win.overlayShown = false");
     QElapsedTimer moved;
     moved.start();
     QTest::mouseMove(w.window, QPoint(400, 200));
+    QTest::mouseMove(w.window, QPoint(402, 200));
     QVERIFY(!w.eval("win.still").toBool());
     QCOMPARE(shape(), Qt::ArrowCursor);
-    QTRY_VERIFY_WITH_TIMEOUT(w.eval("win.still").toBool(), 5000);
+    // Hidden while the pointer rests: no movement comes to apply it.
+    QTRY_COMPARE_WITH_TIMEOUT(shape(), Qt::BlankCursor, 5000);
     QVERIFY(moved.elapsed() >= 950); // a coarse timer may fire up to 5 % early
-    QCOMPARE(shape(), Qt::BlankCursor);
+    QVERIFY(w.eval("win.still").toBool());
 
     QTest::mouseMove(w.window, QPoint(410, 200));
     QVERIFY(!w.eval("win.still").toBool());
@@ -522,8 +525,46 @@ void TestWindowKeys::pointerHidesWhenStill()
     QTRY_VERIFY_WITH_TIMEOUT(w.eval("win.still").toBool(), 5000);
     QCOMPARE(shape(), Qt::ArrowCursor);
 
+    // Nothing open: a pointing hand, at once.
     w.h.backend.changeItem({{"hasMedia", false}});
     QCOMPARE(shape(), Qt::PointingHandCursor);
+    w.h.backend.changeItem({{"hasMedia", true}, {"hasVideo", true}});
+    QCOMPARE(shape(), Qt::ArrowCursor);
+
+    // Over the grid neither, with the controls hidden.
+    w.eval("win.overlayShown = false");
+    w.eval("win.gridShown = true");
+    QTest::mouseMove(w.window, QPoint(420, 200));
+    QTRY_VERIFY_WITH_TIMEOUT(w.eval("win.still").toBool(), 5000);
+    QCOMPARE(shape(), Qt::ArrowCursor);
+}
+
+void TestWindowKeys::shiftRTurnsLeft()
+{
+    Window w;
+    QVERIFY(w.start(m_picture, Medium::Picture));
+    w.key(Qt::Key_R, Qt::ShiftModifier);
+    QCOMPARE(actions(w.h.backend), QStringList{"rotate(-90)"});
+}
+
+// The help is as wide as the texts it shows now: after a language with
+// longer texts, shorter ones narrow it again.
+void TestWindowKeys::helpFitsItsTexts()
+{
+    Window w;
+    QVERIFY(w.start(m_picture, Medium::Video));
+    w.window->resize(1900, 1000);
+    QTRY_COMPARE(w.window->width(), 1900);
+    w.key(Qt::Key_F1);
+    QTRY_VERIFY(w.eval("help.opened").toBool());
+    QTRY_VERIFY(w.eval("help.contentItem.implicitWidth").toDouble() > 0);
+    const double english = w.eval("help.width").toDouble();
+    const double widest = w.eval("help.contentItem.implicitWidth").toDouble();
+    QVERIFY(w.h.setLanguage(QStringLiteral("de")));
+    QTRY_VERIFY(w.eval("help.width").toDouble() != english);
+    QVERIFY(w.h.setLanguage(QStringLiteral("en")));
+    QTRY_COMPARE(w.eval("help.contentItem.implicitWidth").toDouble(), widest);
+    QCOMPARE(w.eval("help.width").toDouble(), english);
 }
 
 void TestWindowKeys::dropsOpenUrlsOnly()

@@ -1,6 +1,8 @@
 #include "stubthumbnails.h"
 #include "windowharness.h"
 
+
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -31,6 +33,8 @@ private slots:
     void errorHeadline_data();
     void errorHeadline();
     void songWithoutCover();
+    void songClearOfTheControls_data();
+    void songClearOfTheControls();
 
     void levelTexts_data();
     void levelTexts();
@@ -323,6 +327,73 @@ void TestWindowLayers::songWithoutCover()
 
     h.backend.setProperty("artist", QStringLiteral("Someone"));
     QVERIFY(shows(h, "songArtist"));
+}
+
+void TestWindowLayers::songClearOfTheControls_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("cover");
+    QTest::newRow("the song window, a cover") << QSize(520, 520) << true;
+    QTest::newRow("the song window, no cover") << QSize(520, 520) << false;
+    QTest::newRow("a small window") << QSize(400, 400) << true;
+    QTest::newRow("a wide window") << QSize(1280, 720) << true;
+}
+
+// With the controls shown, neither the timeline nor a control lies over the
+// song's cover, title or artist.
+void TestWindowLayers::songClearOfTheControls()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, cover);
+
+    WindowHarness h;
+    QQuickWindow *window = h.load();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    if (cover) {
+        QImage art(300, 300, QImage::Format_RGB32);
+        art.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        art.save(&buffer, "PNG");
+        h.backend.setProperty("coverArt", QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+    }
+    h.backend.setProperty("title", QStringLiteral("A Song Title"));
+    h.backend.setProperty("artist", QStringLiteral("Some Artist"));
+    h.backend.setProperty("duration", 180000);
+    h.backend.setProperty("seekable", true);
+    h.backend.setProperty("playlistCount", 3);
+    h.backend.setProperty("hasMedia", true);
+    QVERIFY(shows(h, "songView"));
+    // The window takes the song's square; the test's size wins after that.
+    window->resize(size);
+    QTRY_COMPARE(h.find("content")->size(), QSizeF(size));
+    QQuickItem *overlay = h.find("overlay")->property("item").value<QQuickItem *>();
+    QVERIFY(overlay);
+    QTRY_COMPARE(overlay->size(), QSizeF(size));
+    const auto rect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+
+    QList<QQuickItem *> song{h.find("songTitle"), h.find("songArtist")};
+    song.append(h.find(cover ? "cover" : "musicIcon"));
+    QList<QQuickItem *> controls{h.find("timeline"), WindowHarness::findIn(h.find("timeline"), "dragArea")};
+    for (const char *row : {"topRow", "mediaRow"}) {
+        QQuickItem *rowItem = WindowHarness::findIn(overlay, row);
+        QVERIFY2(rowItem, row);
+        for (QQuickItem *child : rowItem->childItems()) {
+            if (child->isVisible() && !child->objectName().isEmpty() && child->objectName() != "overlayTitle")
+                controls.append(child);
+        }
+    }
+    for (QQuickItem *item : std::as_const(song)) {
+        QVERIFY2(item->isVisible(), qPrintable(item->objectName()));
+        QVERIFY2(rect(item).height() > 0, qPrintable(item->objectName()));
+        for (QQuickItem *control : std::as_const(controls)) {
+            QVERIFY2(!rect(item).intersects(rect(control)),
+                     qPrintable(QStringLiteral("%1 under %2: %3,%4 %5x%6 / %7,%8 %9x%10").arg(item->objectName(), control->objectName()).arg(rect(item).x()).arg(rect(item).y()).arg(rect(item).width()).arg(rect(item).height()).arg(rect(control).x()).arg(rect(control).y()).arg(rect(control).width()).arg(rect(control).height())));
+        }
+    }
 }
 
 void TestWindowLayers::levelTexts_data()
