@@ -166,32 +166,37 @@ private slots:
     void displayLess_data()
     {
         QTest::addColumn<QStringList>("args");
-        // Whether the command uses nothing beyond the bare application but
-        // the media library's Qt Concurrent.
-        QTest::addColumn<bool>("floorOnly");
+        // What the command may map beyond the bare application: the readers
+        // of the files it reads ("*": any, but still none of the window's).
+        QTest::addColumn<QStringList>("readers");
         const QString video = testVideo();
         QVERIFY2(!video.isEmpty(), "ffmpeg could not make the video");
         const QString photo = m_dir.filePath(QStringLiteral("photo.jpg"));
         QVERIFY(solidImage(QSize(64, 48), Qt::darkCyan).save(photo, "JPEG"));
         const QString out = m_dir.filePath(QStringLiteral("still.png"));
+        const QStringList none;
 
-        QTest::newRow("help") << QStringList{"help"} << true;
-        QTest::newRow("help frame") << QStringList{"help", "frame"} << true;
-        QTest::newRow("--help") << QStringList{"--help"} << true;
-        QTest::newRow("-h") << QStringList{"-h"} << true;
-        QTest::newRow("skill") << QStringList{"skill"} << true;
-        QTest::newRow("info photo") << QStringList{"info", photo} << false;
-        QTest::newRow("info video json") << QStringList{"info", video, "--json"} << false;
-        QTest::newRow("frame") << QStringList{"frame", video, "--at", "1", "-o", out} << false;
+        QTest::newRow("help") << QStringList{"help"} << none;
+        QTest::newRow("help frame") << QStringList{"help", "frame"} << none;
+        QTest::newRow("--help") << QStringList{"--help"} << none;
+        QTest::newRow("-h") << QStringList{"-h"} << none;
+        QTest::newRow("skill") << QStringList{"skill"} << none;
+        // One JPEG takes the JPEG reader, not every image plug-in there is.
+        QTest::newRow("info photo") << QStringList{"info", photo} << QStringList{"libqjpeg.so", "libjpeg.so"};
+        QTest::newRow("info video json") << QStringList{"info", video, "--json"} << none;
+        // Qt writes a PNG only after asking every image plug-in whether it
+        // would rather write it.
+        QTest::newRow("frame") << QStringList{"frame", video, "--at", "1", "-o", out} << QStringList{"*"};
     }
 
     // At the end of each display-less command, no library of the window is
     // mapped beyond what the bare offscreen application maps itself (Qt Gui
-    // brings Qt D-Bus on this platform); the pure commands map nothing more.
+    // brings Qt D-Bus on this platform), and nothing else but the readers of
+    // the files it read.
     void displayLess()
     {
         QFETCH(QStringList, args);
-        QFETCH(bool, floorOnly);
+        QFETCH(QStringList, readers);
         const ExitMaps run = mapsAtExit(QStringLiteral(PELMORA_BIN), args);
         QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
         QCOMPARE(run.exitCode, 0);
@@ -206,13 +211,14 @@ private slots:
                 continue;
             if (windowLibrary.match(name).hasMatch())
                 window << name;
-            else if (!name.startsWith(QLatin1String("libQt6Concurrent.")))
+            else if (!std::any_of(readers.cbegin(), readers.cend(),
+                                  [&](const QString &reader) { return name.startsWith(reader); }))
                 beyond << name;
         }
         window.sort();
         beyond.sort();
         QVERIFY2(window.isEmpty(), qPrintable(window.join(QLatin1Char(' '))));
-        if (floorOnly)
+        if (!readers.contains(QStringLiteral("*")))
             QVERIFY2(beyond.isEmpty(), qPrintable(beyond.join(QLatin1Char(' '))));
     }
 
