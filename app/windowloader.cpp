@@ -1,12 +1,22 @@
 #include "windowloader.h"
 
+#include "output.h"
 #include "windowmodule.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <cstdio>
 #include <dlfcn.h>
+
+namespace {
+
+int failed()
+{
+    printError(QStringLiteral("pelmora: could not load the window: ") + QString::fromLocal8Bit(dlerror()));
+    return 1;
+}
+
+} // namespace
 
 int runWindowModule()
 {
@@ -17,14 +27,10 @@ int runWindowModule()
     const QByteArray path = QFile::encodeName(QCoreApplication::applicationDirPath() + QLatin1Char('/')
                                               + QLatin1String(windowModuleName));
     void *module = dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "pelmora: could not load the window: %s\n", dlerror());
-        return 1;
-    }
+    if (!module)
+        return failed();
     auto *entry = reinterpret_cast<WindowEntry *>(dlsym(module, windowEntryName));
-    if (!entry) {
-        std::fprintf(stderr, "pelmora: could not load the window: %s\n", dlerror());
-        return 1;
-    }
+    if (!entry)
+        return failed();
     return entry();
 }
