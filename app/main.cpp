@@ -1,6 +1,6 @@
 #include "commandline.h"
 #include "imagelimit.h"
-#include "windowroad.h"
+#include "windowloader.h"
 
 #include <QGuiApplication>
 
@@ -23,5 +23,7 @@ int main(int argc, char **argv)
         return runCommand(QCoreApplication::arguments());
     if (help)
         return runCommand({QCoreApplication::arguments().value(0), QStringLiteral("help")});
-    return runWindow(QUrl(QStringLiteral("qrc:/Main.qml")));
+    // The window's libraries are loaded only here, so that the commands above
+    // start as fast as a bare application.
+    return runWindowModule();
 }

@@ -12,6 +12,13 @@ QSet<QString> setOf(std::initializer_list<const char *> names)
     return set;
 }
 
+// The names every picture set holds, whatever plug-ins are installed.
+const QSet<QString> &fixedPictureExtensions()
+{
+    static const QSet<QString> set = setOf({"jpg", "jpeg", "png", "gif", "webp", "bmp", "svg"});
+    return set;
+}
+
 } // namespace
 
 const QSet<QString> &videoExtensions()
@@ -32,7 +39,7 @@ const QSet<QString> &audioExtensions()
 
 QSet<QString> pictureExtensions()
 {
-    QSet<QString> set = setOf({"jpg", "jpeg", "png", "gif", "webp", "bmp", "svg"});
+    QSet<QString> set = fixedPictureExtensions();
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         set.insert(QString::fromLatin1(format).toLower());
     // A PDF reader must not make documents pictures, and no image plug-in may
@@ -54,6 +61,11 @@ MediaKind mediaKind(const QString &path)
         return MediaKind::Video;
     if (audioExtensions().contains(ext))
         return MediaKind::Audio;
+    // Qt lists its image readers only by loading every image plug-in there
+    // is; the common names answer without that, so that a command on one
+    // JPEG loads the JPEG reader alone.
+    if (fixedPictureExtensions().contains(ext))
+        return MediaKind::Picture;
     static const QSet<QString> pictures = pictureExtensions();
     if (pictures.contains(ext))
         return MediaKind::Picture;
