@@ -110,8 +110,10 @@ void Backend::load(int index)
     if (m_source.isLocalFile()) {
         const QFileInfo file(m_source.toLocalFile());
         if (!file.isReadable()) {
-            if (m_player)
+            if (m_player) {
+                stopPlayer();
                 m_player->setSource(QUrl());
+            }
             m_errorKind = file.exists() ? Unreadable : Missing;
             updateInfo();
             emitAllChanged();
@@ -123,6 +125,8 @@ void Backend::load(int index)
         m_probed = true;
     }
     if (m_player) {
+        if (!m_player->source().isEmpty())
+            stopPlayer();
         if (m_player->source() == m_source)
             m_player->setSource(QUrl());
         m_player->setSource(m_source);
