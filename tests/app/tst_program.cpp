@@ -327,9 +327,12 @@ private slots:
     // A clip filmed upright keeps an upright window, every time.
     void portraitStaysPortrait()
     {
+        // ffmpeg writes the turn only when it copies the stream.
+        const QString upright = fixture(QStringLiteral("upright.mp4"), {"-f", "lavfi", "-i", "testsrc=s=480x270:r=25:d=30",
+                                                                        "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        QVERIFY(!upright.isEmpty());
         const QString clip = fixture(QStringLiteral("portrait.mp4"),
-                                     {"-f", "lavfi", "-i", "testsrc=s=480x270:r=25:d=30", "-c:v", "libx264",
-                                      "-pix_fmt", "yuv420p", "-metadata:s:v:0", "rotate=90"});
+                                     {"-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
         QVERIFY(!clip.isEmpty());
         for (int run = 0; run < 10; ++run) {
             QProcess program;

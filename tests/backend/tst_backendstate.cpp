@@ -64,6 +64,7 @@ private slots:
     void unloadAllLeavesNothing();
 
     void closeStoresBeforeItReturns();
+    void closingTwiceKeepsThePlace();
     void positionIsStoredOnlyForALoadedLocalMedium_data();
     void positionIsStoredOnlyForALoadedLocalMedium();
     void setLanguageReannouncesTheTexts();
@@ -479,6 +480,36 @@ void BackendStateTest::closeStoresBeforeItReturns()
     QVERIFY(QFile::remove(m_state));
     backend.close();
     QVERIFY(!QFile::exists(m_state));
+}
+
+// An ordinary quit closes twice (the window, then the application). The
+// player stopped by the first close reports its medium loaded once more; that
+// must not make the second close store the start over the place left.
+void BackendStateTest::closingTwiceKeepsThePlace()
+{
+    const QString video = freshCopy(testVideo(301, QStringLiteral("64x48"), 1), m_dir->path());
+    QVERIFY(!video.isEmpty());
+    Backend::Options o = options();
+    o.previews = true;
+    o.previewDelay = 100;
+    Backend backend(o);
+    backend.open({video});
+    QTRY_VERIFY_WITH_TIMEOUT(I::loaded(backend) && backend.seekable(), 30000);
+    backend.pause();
+    backend.seek(200000);
+    QTRY_VERIFY_WITH_TIMEOUT(I::player(backend)->position() >= 199000, 30000);
+    I::previewTimer(backend).stop();
+
+    QSignalSpy statuses(I::player(backend), &QMediaPlayer::mediaStatusChanged);
+    backend.close();
+    QCOMPARE(loadPosition(m_state, video), 200000);
+    // What the stopped player reports arrives, and the window closes again.
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 30000);
+    QCoreApplication::processEvents();
+    QVERIFY(!I::loaded(backend));
+    QVERIFY(!I::previewTimer(backend).isActive());
+    backend.close();
+    QCOMPARE(loadPosition(m_state, video), 200000);
 }
 
 void BackendStateTest::positionIsStoredOnlyForALoadedLocalMedium_data()

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMediaPlayer>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -268,8 +269,13 @@ void TracksTest::unreadableSidecarSaysSoOnce()
     b.cycleSubtitles();  // off
     b.cycleSubtitles();  // the same file again
     QCOMPARE(I::subtitleIndex(b), 0);
+    // Whatever a second conversion would say has come once the pool is idle
+    // and its result has been handed over.
+    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, playerWaitMs);
     QCoreApplication::processEvents();
     QCOMPARE(notices.size(), 1);
+    QVERIFY(I::subtitleTracks(b).at(0).cuesLoaded);
+    QVERIFY(!I::subtitleTracks(b).at(0).cuesLoading);
 }
 
 void TracksTest::setupOnceWhicheverArrivesFirst_data()
