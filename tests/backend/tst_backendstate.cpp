@@ -500,11 +500,13 @@ void BackendStateTest::closingTwiceKeepsThePlace()
     QTRY_VERIFY_WITH_TIMEOUT(I::player(backend)->position() >= 199000, 30000);
     I::previewTimer(backend).stop();
 
-    QSignalSpy statuses(I::player(backend), &QMediaPlayer::mediaStatusChanged);
     backend.close();
     QCOMPARE(loadPosition(m_state, video), 200000);
-    // What the stopped player reports arrives, and the window closes again.
-    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 30000);
+    // The stopped player calls its medium loaded; whether that report comes
+    // before or after the close depends on the player's threads, so it is
+    // also handed over here as the player gives it.
+    QTRY_COMPARE_WITH_TIMEOUT(I::player(backend)->mediaStatus(), QMediaPlayer::LoadedMedia, 30000);
+    I::onMediaStatusChanged(backend);
     QCoreApplication::processEvents();
     QVERIFY(!I::loaded(backend));
     QVERIFY(!I::previewTimer(backend).isActive());
