@@ -105,6 +105,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(BackendInternals::lastFrameCopy(backend()).isValid(), 30000);
     }
 
+    // A place chosen after stop is where the viewer left the file.
+    void seekAfterStopIsStored()
+    {
+        playAndSeek({m_long, m_picture});
+        backend().stop();
+        QTRY_VERIFY(loadPosition(statePath(), m_long) >= 199000);
+        backend().seek(150000);
+        QVERIFY(backend().next());
+        QTRY_COMPARE(loadPosition(statePath(), m_long), qint64(150000));
+    }
+
     void trashedFileKeepsNoPosition()
     {
         playAndSeek({m_long, m_picture});

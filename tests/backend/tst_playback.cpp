@@ -149,6 +149,16 @@ void PlaybackTest::endOfMediaAndBack()
     QVERIFY(!b.ended());
     QTRY_VERIFY_WITH_TIMEOUT(b.playing(), playerWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(b.position() > 0 && b.position() < 60000, playerWaitMs);
+
+    // Back to the start after the end: the picture of the start shows,
+    // not the last one, before playback starts again.
+    b.seek(299000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.ended(), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).startTime() > 290000000, playerWaitMs);
+    b.startOver();
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && I::lastFrameCopy(b).startTime() < 5000000,
+                             playerWaitMs);
+    QVERIFY(!b.playing());
 }
 
 void PlaybackTest::loopingLoops()
@@ -179,6 +189,8 @@ void PlaybackTest::unplayableFileReportsAnError()
     b.open({garbage});
     QTRY_VERIFY_WITH_TIMEOUT(!b.error().isEmpty(), playerWaitMs);
     QVERIFY2(I::errorKind(b) == 3 || I::errorKind(b) == 4, qPrintable(b.error()));
+    // The player may stay in its playing state; the window must show Play.
+    QVERIFY(!b.playing());
 }
 
 void PlaybackTest::previewsAfterTheDelay_data()
