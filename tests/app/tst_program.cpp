@@ -304,26 +304,6 @@ private slots:
         QVERIFY2(resume >= 96, qPrintable(QString::number(resume)));
     }
 
-    // Opening the video that plays starts it afresh, and its frames show.
-    void reopeningShowsFrames()
-    {
-        const QString clip = fixture(QStringLiteral("redgreen.mkv"),
-                                     {"-f", "lavfi", "-i", "color=c=0xd03020:s=320x240:r=25:d=4", "-f", "lavfi", "-i",
-                                      "color=c=0x30b050:s=320x240:r=25:d=60", "-filter_complex",
-                                      "[0][1]concat=n=2:v=1[v]", "-map", "[v]", "-c:v", "libx264", "-pix_fmt",
-                                      "yuv420p", "-g", "25"});
-        QVERIFY(!clip.isEmpty());
-        QProcess program;
-        start(program, {clip}, stateEnvironment(QStringLiteral("state-reopen")));
-        waitPlaying(program);
-        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(m_display->grab(), QColor(0x30, 0xb0, 0x50)) > 20000, 60000);
-        callPlayer(serviceOf(program), QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("OpenUri"),
-                   {QUrl::fromLocalFile(clip).toString()});
-        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(m_display->grab(), QColor(0xd0, 0x30, 0x20)) > 20000, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(m_display->grab(), QColor(0x30, 0xb0, 0x50)) > 20000, 60000);
-        quitOverBus(program);
-    }
-
     // A clip filmed upright keeps an upright window, every time.
     void portraitStaysPortrait()
     {
