@@ -275,7 +275,8 @@ void PlaybackTest::turnedVideoIsShownTurnedOnce()
     connect(&b, &Backend::videoSizeChanged, &b, [&] { sizes << b.videoSize(); });
     b.open({turned});
     waitReady(b);
-    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && b.position() > 500, playerWaitMs);
+    // The size shows once the probe has said how the stream is turned.
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && b.position() > 500 && I::probed(b), playerWaitMs);
     QCoreApplication::processEvents();
     QCOMPARE(b.videoSize(), QSize(48, 64));
     QVERIFY2(!sizes.contains(QSize(64, 48)), qPrintable(QString::number(sizes.size())));
