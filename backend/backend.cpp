@@ -17,6 +17,7 @@ namespace {
 // wpctl raises the stream above what the audio output alone can give.
 constexpr double boostedMaxVolume = 1.5;
 constexpr int reloadDelayMs = 300;
+constexpr int pauseCheckMs = 500;
 
 } // namespace
 
@@ -53,6 +54,9 @@ Backend::Backend(const Options &options, QObject *parent)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &Backend::onWatchedFolderChanged);
     connect(&m_reloadTimer, &QTimer::timeout, this, &Backend::onReloadTimer);
+
+    m_pauseCheck.setInterval(pauseCheckMs);
+    connect(&m_pauseCheck, &QTimer::timeout, this, &Backend::checkPause);
 
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(m_options.previewDelay);
@@ -100,6 +104,8 @@ void Backend::resetMedia()
     m_previews.cancel();
     m_previewTimer.stop();
     m_previewsPending = false;
+    m_pauseCheck.stop();
+    m_stepTarget = -1;
 
     // Work still running for the old medium holds the old flag and sees it raised.
     if (m_cancelFlag)
@@ -115,6 +121,7 @@ void Backend::resetMedia()
     m_position = 0;
     m_ended = false;
     m_loaded = false;
+    m_onSource = false;
 
     {
         const QMutexLocker lock(&m_frameMutex);
@@ -165,11 +172,21 @@ void Backend::resetMedia()
         m_watcher.removePaths(watched);
 }
 
+void Backend::stopPlayer()
+{
+    // GStreamer 1.22 can deadlock in stop, its streaming threads waiting on
+    // each other, while they still settle a switch of audio track; a pause
+    // first brings them to rest. Setting a new source stops the player too.
+    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
+    m_player->stop();
+}
+
 void Backend::unloadAll()
 {
     resetMedia();
     if (m_player) {
-        m_player->stop();
+        stopPlayer();
         m_player->setSource(QUrl());
     }
     m_source.clear();
@@ -211,12 +228,14 @@ void Backend::close()
 {
     savePosition();
     m_loaded = false;
+    m_onSource = false;
+    m_pauseCheck.stop();
     m_previews.cancel();
     m_previewTimer.stop();
     if (m_cancelFlag)
         m_cancelFlag->store(true);
     if (m_player)
-        m_player->stop();
+        stopPlayer();
     m_stateWriter.commitPreferencesAndWait();
 }
 

@@ -133,7 +133,7 @@ public:
     qint64 duration() const { return m_duration; }
     bool seekable() const { return m_seekable; }
     bool hasVideo() const { return m_hasVideo; }
-    QSize videoSize() const { return m_videoSize; }
+    QSize videoSize() const;
     double volume() const { return m_volume; }
     bool muted() const { return m_muted; }
     double maxVolume() const { return m_maxVolume; }
@@ -260,6 +260,7 @@ private:
     // Media state (backend.cpp)
     void resetMedia();
     void unloadAll();
+    void stopPlayer();
     void emitAllChanged();
     void setErrorKind(int kind);
 
@@ -293,6 +294,8 @@ private:
     void onSeekableChanged(bool seekable);
     void onHasVideoChanged(bool hasVideo);
     void onPlayerError();
+    void watchPause();
+    void checkPause();
     // The error kind a QMediaPlayer::Error stands for.
     static int playerErrorKind(int error);
     void onPreviewInputChanged();
@@ -308,6 +311,8 @@ private:
     void applyMediaInfo(const MediaInfo &info, const QList<subtitles::SubtitleFile> &files,
                         qint64 generation);
     void updateMetadata();
+    QString mediumTitle(const QString &playerTitle) const;
+    QSize turnedByProbe(QSize size) const;
 
     // Tracks (backendtracks.cpp)
     void onPlayerTracksChanged();
@@ -353,6 +358,10 @@ private:
     QSize m_lastFrameSize{-1, -1};      // guarded by m_frameMutex
     // Closed by a change of medium until the player has the new source.
     bool m_framesAccepted = true;       // guarded by m_frameMutex
+    // The player reports on the current medium: closed by a change of medium
+    // and by close, opened when the player takes the new source. What the
+    // old pipeline says while it stops is not news of the new medium.
+    bool m_onSource = false;
     QMutex m_sinkMutex;
     QVideoSink *m_qmlSink = nullptr;    // guarded by m_sinkMutex
     QVideoFrame m_heldFrame;
@@ -410,6 +419,12 @@ private:
     qint64 m_resumePosition = -1;
     qint64 m_resumedFrom = -1;
     qint64 m_pendingResume = -1;  // ready, waiting to become seekable
+    qint64 m_stepTarget = -1;     // where the last frame step went
+    // A pause asked for while GStreamer's pipeline is still starting can be
+    // reported done while the picture runs on; it is checked and asked again.
+    QTimer m_pauseCheck;
+    qint64 m_pauseMarkUs = -1;    // the frame time the picture must stay near
+    int m_pauseChecks = 0;
 
     // Tracks
     QList<subtitles::SubtitleFile> m_subtitleFiles;

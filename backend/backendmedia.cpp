@@ -7,6 +7,8 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int probeTimeoutMs = 15000;
@@ -56,6 +58,8 @@ void Backend::applyMediaInfo(const MediaInfo &info, const QList<subtitles::Subti
     }
     updateChapter();
 
+    if (m_player)
+        m_title = mediumTitle(m_player->metaData().stringValue(QMediaMetaData::Title));
     if (m_title.isEmpty() && !info.title.isEmpty())
         m_title = info.title;
     if (m_artist.isEmpty() && !info.artist.isEmpty())
@@ -63,7 +67,43 @@ void Backend::applyMediaInfo(const MediaInfo &info, const QList<subtitles::Subti
     updateInfo();
     emit metadataChanged();
     emit infoChanged();
+    // A size that came before the probe was held back until now.
+    m_videoSize = m_videoRotated ? m_videoSize : turnedByProbe(m_videoSize);
+    if (m_videoSize.width() > 0 && m_videoSize.height() > 0)
+        emit videoSizeChanged();
     setupTracks();
+}
+
+QSize Backend::turnedByProbe(QSize size) const
+{
+    // A size that is still the stream's own, unturned, is shown turned when
+    // the probe says the stream is turned by a quarter.
+    const MediaStream *stream = firstVideoStream(m_mediaInfo);
+    if (!stream || std::abs(stream->rotation) % 180 != 90)
+        return size;
+    if (size.width() > 0 && size == QSize(stream->width, stream->height))
+        return size.transposed();
+    return size;
+}
+
+QString Backend::mediumTitle(const QString &playerTitle) const
+{
+    if (!m_source.isLocalFile())
+        return playerTitle.isEmpty() ? m_title : playerTitle;
+    // GStreamer gives a stream's title tag as the medium's title; only the
+    // probe tells the container's title from the streams' own, so a local
+    // file waits for it.
+    if (!m_probed)
+        return m_title;
+    if (!m_mediaInfo.title.isEmpty())
+        return m_mediaInfo.title;
+    if (playerTitle.isEmpty())
+        return m_title;
+    for (const MediaStream &stream : m_mediaInfo.streams) {
+        if (stream.title == playerTitle)
+            return m_title;
+    }
+    return playerTitle;
 }
 
 void Backend::updateMetadata()
@@ -74,9 +114,10 @@ void Backend::updateMetadata()
     const metadatamerge::Shown before{m_title, m_artist, m_videoSize, m_videoRotated};
     const metadatamerge::Shown after =
         metadatamerge::merge(before, metaData, m_player->hasVideo());
-    m_title = after.title;
+    m_title = mediumTitle(metaData.stringValue(QMediaMetaData::Title));
     m_artist = after.artist;
     m_videoRotated = after.videoRotated;
+    const QSize shownSize = after.videoRotated ? after.videoSize : turnedByProbe(after.videoSize);
 
     if (m_coverArt.isEmpty() && !m_coverArtStarted) {
         const QImage cover = metaData.value(QMediaMetaData::CoverArtImage).value<QImage>();
@@ -97,8 +138,8 @@ void Backend::updateMetadata()
         }
     }
 
-    if (after.videoSize != m_videoSize) {
-        m_videoSize = after.videoSize;
+    if (shownSize != m_videoSize) {
+        m_videoSize = shownSize;
         emit videoSizeChanged();
     }
     emit metadataChanged();

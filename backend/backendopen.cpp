@@ -121,8 +121,10 @@ void Backend::load(int index)
         const QFileInfo file(m_source.toLocalFile());
         const int error = localFileError(file.filePath());
         if (error != NoError) {
-            if (m_player)
+            if (m_player) {
+                stopPlayer();
                 m_player->setSource(QUrl());
+            }
             m_errorKind = error;
             updateInfo();
             emitAllChanged();
@@ -134,6 +136,8 @@ void Backend::load(int index)
         m_probed = true;
     }
     if (m_player) {
+        if (!m_player->source().isEmpty())
+            stopPlayer();
         if (m_player->source() == m_source)
             m_player->setSource(QUrl());
         m_player->setSource(m_source);

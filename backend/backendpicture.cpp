@@ -36,7 +36,7 @@ void Backend::showPicture(const QString &path)
     m_source = QUrl::fromUserInput(path, QDir::currentPath(), QUrl::AssumeLocalFile);
     m_isPicture = true;
     if (m_player) {
-        m_player->stop();
+        stopPlayer();
         m_player->setSource(QUrl());
     }
     m_duration = 0;

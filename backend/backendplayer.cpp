@@ -17,7 +17,10 @@ constexpr qint64 resumeLeadMs = 3000;
 
 bool Backend::playing() const
 {
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    // GStreamer stays in its playing state after an error; a medium that
+    // cannot play is not playing.
+    return m_player && m_errorKind == NoError
+           && m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 bool Backend::loading() const
@@ -63,11 +66,14 @@ void Backend::ensurePlayer()
 void Backend::onPlayerSourceChanged()
 {
     // Setting a source tears the old pipeline down before it returns, so
-    // every frame from here on belongs to the new medium.
+    // every frame and status from here on belongs to the new medium. The
+    // empty source given first to load a file afresh is not the new medium.
+    const bool current = !m_player || m_player->source() == m_source;
     {
         const QMutexLocker lock(&m_frameMutex);
-        m_framesAccepted = true;
+        m_framesAccepted = current;
     }
+    m_onSource = current && !m_source.isEmpty();
     m_pendingResume = -1;
 }
 
@@ -110,6 +116,17 @@ void Backend::onVideoFrame(const QVideoFrame &frame)
     }
 }
 
+QSize Backend::videoSize() const
+{
+    // The first frames and the player's metadata may come before the
+    // rotation of a turned stream is known, and the window takes a video's
+    // shape once: a local file's size is shown once the probe has said
+    // whether the stream is turned.
+    if (m_source.isLocalFile() && !m_probed)
+        return QSize(-1, -1);
+    return m_videoSize;
+}
+
 void Backend::applyVideoSize(qint64 generation, QSize size, bool rotated)
 {
     if (generation != m_mediaGeneration)
@@ -117,6 +134,8 @@ void Backend::applyVideoSize(qint64 generation, QSize size, bool rotated)
     // Frames without a turn of their own leave it to the metadata.
     if (!rotated && m_videoRotated)
         size.transpose();
+    if (!rotated)
+        size = turnedByProbe(size);
     if (size == m_videoSize)
         return;
     m_videoSize = size;
@@ -150,6 +169,13 @@ void Backend::setRhi(QRhi *rhi)
 
 void Backend::onMediaStatusChanged()
 {
+    // Stopping the old pipeline, on a change of medium or on close, reports a
+    // loaded medium once more: taken as the new one's first ready status, it
+    // would spend the resume jump there and let a later close store 0.
+    if (!m_onSource) {
+        emit statusChanged();
+        return;
+    }
     switch (m_player->mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
@@ -163,8 +189,10 @@ void Backend::onMediaStatusChanged()
         savePosition();
         break;
     case QMediaPlayer::InvalidMedia:
-        if (m_errorKind == NoError)
+        if (m_errorKind == NoError) {
             setErrorKind(NotPlayable);
+            emit playingChanged();
+        }
         break;
     default:
         break;
@@ -262,6 +290,7 @@ void Backend::onPlayerError()
         return;
     qWarning("pelmora: %s", qPrintable(m_player->errorString()));
     setErrorKind(playerErrorKind(error));
+    emit playingChanged();
 }
 
 int Backend::playerErrorKind(int error)

@@ -109,15 +109,18 @@ void Backend::updateTrackLabels()
     const QList<MediaStream> audioStreams = streamsOfType(m_mediaInfo, QStringLiteral("audio"));
     for (int i = 0; i < audioTracks.size(); ++i) {
         QString code = trackchoice::languageCode(audioTracks.at(i));
-        QString title = audioTracks.at(i).stringValue(QMediaMetaData::Title);
+        // GStreamer hands the container's title to every track; the probe
+        // says which title is the stream's own.
+        QString title;
         QString channels;
         if (i < audioStreams.size()) {
             const MediaStream &stream = audioStreams.at(i);
             if (code.isEmpty())
                 code = normalizeLanguage(stream.language);
-            if (title.isEmpty())
-                title = stream.title;
+            title = stream.title;
             channels = inforows::channelLabel(stream);
+        } else {
+            title = audioTracks.at(i).stringValue(QMediaMetaData::Title);
         }
         QString label = inforows::joinLabelParts({languageName(code), title, channels});
         if (label.isEmpty())
@@ -137,10 +140,10 @@ void Backend::updateTrackLabels()
         }
         const int index = choice.embeddedIndex;
         QString title;
-        if (index < subtitleTracks.size())
-            title = subtitleTracks.at(index).stringValue(QMediaMetaData::Title);
-        if (title.isEmpty() && index < subtitleStreams.size())
+        if (index < subtitleStreams.size())
             title = subtitleStreams.at(index).title;
+        else if (index < subtitleTracks.size())
+            title = subtitleTracks.at(index).stringValue(QMediaMetaData::Title);
         choice.label = inforows::joinLabelParts({languageName(choice.language), title});
         if (choice.label.isEmpty())
             choice.label = tr("Subtitles %1").arg(index + 1);

@@ -15,6 +15,9 @@ constexpr qint64 chapterAheadMs = 500;
 constexpr qint64 chapterBehindMs = 3000;
 constexpr double minRate = 0.25;
 constexpr double maxRate = 4.0;
+// A paused picture is watched for 20 checks after the pause.
+constexpr int pauseCheckCount = 20;
+constexpr qint64 pauseSlipUs = 500000;
 
 } // namespace
 
@@ -23,7 +26,7 @@ void Backend::togglePlay()
     if (!m_player)
         return;
     if (m_player->playbackState() == QMediaPlayer::PlayingState)
-        m_player->pause();
+        pause();
     else
         play();
 }
@@ -43,8 +46,41 @@ void Backend::play()
 
 void Backend::pause()
 {
-    if (m_player)
-        m_player->pause();
+    if (!m_player)
+        return;
+    m_player->pause();
+    watchPause();
+}
+
+void Backend::watchPause()
+{
+    const QVideoFrame frame = frameOnScreen();
+    m_pauseMarkUs = std::max<qint64>(frame.isValid() ? frame.startTime() : 0, m_position * 1000);
+    m_pauseChecks = 0;
+    m_pauseCheck.start();
+}
+
+void Backend::checkPause()
+{
+    if (!m_player || m_player->playbackState() != QMediaPlayer::PausedState) {
+        m_pauseCheck.stop();
+        return;
+    }
+    const QVideoFrame frame = frameOnScreen();
+    const qint64 shown = frame.isValid() ? frame.startTime() : -1;
+    // Under load GStreamer can take a pause while its pipeline is still on
+    // the way to playing and then play on, reporting the pause all along.
+    // Half a second of new frames means the pause was not done. A play and
+    // pause again does not reach the runaway part of the pipeline; a seek,
+    // which flushes it, leaves the picture still where it has got to.
+    if (shown > m_pauseMarkUs + pauseSlipUs) {
+        m_player->setPosition(shown / 1000);
+        m_pauseMarkUs = shown;
+        m_position = shown / 1000;
+        emit positionChanged();
+    }
+    if (++m_pauseChecks >= pauseCheckCount)
+        m_pauseCheck.stop();
 }
 
 void Backend::stop()
@@ -53,7 +89,7 @@ void Backend::stop()
         return;
     savePosition();
     m_stopped = true;
-    m_player->pause();
+    pause();
     seekTo(0);
     emit playingChanged();
 }
@@ -85,8 +121,26 @@ void Backend::stepFrame(int direction)
 {
     if (!m_player || !m_seekable || !m_hasVideo)
         return;
-    m_player->pause();
+    pause();
     const QVideoFrame frame = frameOnScreen();
+    const MediaStream *stream = firstVideoStream(m_mediaInfo);
+    const double fps = stream ? stream->frameRate : 0;
+    if (fps > 0) {
+        // After a seek GStreamer stamps the frame with the seek target rather
+        // than the frame's own start, so "just before this frame" can land in
+        // the same frame again. Counting frames from the rate and aiming at
+        // the middle of the neighbour moves exactly one frame each time. A
+        // step not yet shown counts from where it went, so quick presses add
+        // up.
+        double at = double(m_position);
+        if (m_position != m_stepTarget && frame.isValid() && frame.startTime() >= 0)
+            at = double(frame.startTime()) / 1000.0;
+        const qint64 index = qint64(std::floor(at * fps / 1000.0 + 0.01));
+        const qint64 target = std::max<qint64>(0, index + (direction > 0 ? 1 : -1));
+        m_stepTarget = std::llround((double(target) + 0.5) * 1000.0 / fps);
+        seekTo(m_stepTarget);
+        return;
+    }
     if (frame.isValid() && frame.startTime() >= 0 && frame.endTime() > frame.startTime()) {
         if (direction <= 0)
             seekTo(std::max<qint64>(0, frame.startTime() / 1000 - 1));
@@ -94,10 +148,7 @@ void Backend::stepFrame(int direction)
             seekTo(frame.endTime() / 1000 + 1);
         return;
     }
-    qint64 step = defaultFrameStepMs;
-    if (const MediaStream *stream = firstVideoStream(m_mediaInfo); stream && stream->frameRate > 0)
-        step = qint64(std::ceil(1000.0 / stream->frameRate));
-    seekTo(m_position + step * (direction > 0 ? 1 : -1));
+    seekTo(m_position + defaultFrameStepMs * (direction > 0 ? 1 : -1));
 }
 
 void Backend::changeRate(double delta)
@@ -170,7 +221,14 @@ void Backend::seekTo(qint64 ms)
         m_ended = false;
         emit statusChanged();
     }
+    // A pipeline that has reached its end stays on its last frame after a
+    // seek until it plays again; pausing makes it show the new position.
+    const bool atEnd = m_player->mediaStatus() == QMediaPlayer::EndOfMedia
+                       && m_player->playbackState() != QMediaPlayer::PlayingState;
     m_player->setPosition(target);
+    m_pauseMarkUs = target * 1000;
+    if (atEnd && target < m_duration)
+        m_player->pause();
     m_position = target;
     emit positionChanged();
     emit seeked(target);

@@ -10,6 +10,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +26,33 @@ QString playerctl(const QStringList &arguments)
     if (!process.waitForFinished(10000))
         return QStringLiteral("<no answer>");
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Seconds, as playerctl reports the position; -1 when there is no answer.
+double playerSeconds()
+{
+    bool ok = false;
+    const double seconds = playerctl({QStringLiteral("position")}).toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
+bool playerAt(double low, double high)
+{
+    const double seconds = playerSeconds();
+    return seconds >= low && seconds < high;
+}
+
+// Asks for a position until the player reports it: a medium that is still
+// loading is not yet seekable and drops the request.
+bool moveTo(double seconds)
+{
+    playerctl({QStringLiteral("position"), QString::number(seconds)});
+    return playerAt(seconds - 1, seconds + 8);
+}
+
+bool playingFile(const QString &name)
+{
+    return playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}).endsWith(QLatin1Char('/') + name);
 }
 
 } // namespace
@@ -75,6 +104,90 @@ class ProgramTest : public QObject
         return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
     }
 
+    // The environment with a state folder of its own, so that what one test
+    // remembers does not reach another.
+    QProcessEnvironment stateEnvironment(const QString &name) const
+    {
+        QProcessEnvironment env = environment();
+        const QString state = m_dir.filePath(name);
+        QDir().mkpath(state);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state);
+        return env;
+    }
+
+    // Where "pelmora info" says the file resumes, in seconds; -1 for nowhere.
+    static double resumeOf(const QString &file, const QProcessEnvironment &env)
+    {
+        QProcess info;
+        info.setProcessEnvironment(env);
+        info.start(QStringLiteral(PELMORA_BIN), {QStringLiteral("info"), file, QStringLiteral("--json")});
+        if (!info.waitForFinished(60000))
+            return -2;
+        const QJsonValue resume = QJsonDocument::fromJson(info.readAllStandardOutput()).object().value("resume");
+        return resume.isDouble() ? resume.toDouble() : -1;
+    }
+
+    QString xdotool(const QStringList &arguments) const
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display->name());
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(10000))
+            return QString();
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    QString windowOf(const QProcess &program) const
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(program.processId())})
+            .section(QLatin1Char('\n'), 0, 0);
+    }
+
+    QSize windowSize(const QString &window) const
+    {
+        const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        QHash<QString, int> values;
+        for (const QString &line : shell.split(QLatin1Char('\n')))
+            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+        return QSize(values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+    }
+
+    static void callPlayer(const QString &service, const QString &interface, const QString &method,
+                           const QVariantList &arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                           interface, method);
+        call.setArguments(arguments);
+        QDBusConnection::sessionBus().asyncCall(call);
+    }
+
+    static void quitOverBus(QProcess &program)
+    {
+        callPlayer(serviceOf(program), QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Waits until the program is on the bus and playing.
+    void waitPlaying(const QProcess &program)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(onBus(serviceOf(program)), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+    }
+
+    QString longClip(const QString &name)
+    {
+        // Just over the five minutes below which nothing is remembered.
+        const QString video = testVideo(301, QStringLiteral("160x120"), 5);
+        const QString path = m_dir.filePath(name);
+        if (video.isEmpty() || !(QFileInfo::exists(path) || QFile::copy(video, path)))
+            return QString();
+        return path;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -121,6 +234,124 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QTRY_VERIFY(!onBus(service));
+    }
+
+    // A long and a short clip: the place left in the long one survives
+    // moving on and back, a quit with Q and a quit over the bus, and the
+    // next start resumes there.
+    void remembersAcrossQuitNextAndPrevious()
+    {
+        const QString film = longClip(QStringLiteral("film.mkv"));
+        const QString shortClip = m_dir.filePath(QStringLiteral("short.mkv"));
+        QVERIFY(!film.isEmpty());
+        QVERIFY(QFile::copy(testVideo(6, QStringLiteral("160x120"), 25), shortClip));
+        const QProcessEnvironment env = stateEnvironment(QStringLiteral("state-quit"));
+
+        QProcess program;
+        start(program, {film, shortClip}, env);
+        waitPlaying(program);
+        QTRY_VERIFY_WITH_TIMEOUT(moveTo(120), 60000);
+        playerctl({QStringLiteral("next")});
+        QTRY_VERIFY_WITH_TIMEOUT(playingFile(QStringLiteral("short.mkv")), 60000);
+        playerctl({QStringLiteral("previous")});
+        QTRY_VERIFY_WITH_TIMEOUT(playingFile(QStringLiteral("film.mkv")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(playerAt(116, 130), 60000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(moveTo(150), 60000);
+        playerctl({QStringLiteral("pause")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 30000);
+        const QString window = windowOf(program);
+        QVERIFY(!window.isEmpty());
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+                 QStringLiteral("q")});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        double resume = resumeOf(film, env);
+        QVERIFY2(resume >= 149 && resume < 152, qPrintable(QString::number(resume)));
+
+        // The next start goes on from three seconds before; a quit over the
+        // bus keeps the place as well.
+        QProcess again;
+        start(again, {film}, env);
+        waitPlaying(again);
+        QTRY_VERIFY_WITH_TIMEOUT(playerAt(146, 160), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(moveTo(150), 60000);
+        playerctl({QStringLiteral("pause")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 30000);
+        quitOverBus(again);
+        resume = resumeOf(film, env);
+        QVERIFY2(resume >= 149 && resume < 152, qPrintable(QString::number(resume)));
+    }
+
+    // A video that follows a video resumes where it was left, and keeps
+    // that place in the store.
+    void videoAfterVideoResumes()
+    {
+        const QString first = longClip(QStringLiteral("first.mkv"));
+        const QString second = longClip(QStringLiteral("second.mkv"));
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        const QProcessEnvironment env = stateEnvironment(QStringLiteral("state-videos"));
+        QProcess program;
+        start(program, {first, second}, env);
+        waitPlaying(program);
+        playerctl({QStringLiteral("next")});
+        QTRY_VERIFY_WITH_TIMEOUT(playingFile(QStringLiteral("second.mkv")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(moveTo(100), 60000);
+        playerctl({QStringLiteral("previous")});
+        QTRY_VERIFY_WITH_TIMEOUT(playingFile(QStringLiteral("first.mkv")) && playerAt(0.5, 60), 60000);
+        playerctl({QStringLiteral("next")});
+        QTRY_VERIFY_WITH_TIMEOUT(playingFile(QStringLiteral("second.mkv")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(playerAt(96, 115), 60000);
+        quitOverBus(program);
+        const double resume = resumeOf(second, env);
+        QVERIFY2(resume >= 96, qPrintable(QString::number(resume)));
+    }
+
+    // A clip filmed upright keeps an upright window, every time.
+    void portraitStaysPortrait()
+    {
+        // ffmpeg writes the turn only when it copies the stream.
+        const QString upright = fixture(QStringLiteral("upright.mp4"), {"-f", "lavfi", "-i", "testsrc=s=480x270:r=25:d=30",
+                                                                        "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        QVERIFY(!upright.isEmpty());
+        const QString clip = fixture(QStringLiteral("portrait.mp4"),
+                                     {"-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+        QVERIFY(!clip.isEmpty());
+        for (int run = 0; run < 10; ++run) {
+            QProcess program;
+            start(program, {clip}, stateEnvironment(QStringLiteral("state-portrait")));
+            waitPlaying(program);
+            // Well into playback, every size report of the start is in.
+            QTRY_VERIFY_WITH_TIMEOUT(playerSeconds() > 2, 60000);
+            QString window;
+            QTRY_VERIFY_WITH_TIMEOUT(!(window = windowOf(program)).isEmpty(), 30000);
+            const QSize size = windowSize(window);
+            QVERIFY2(size.height() > size.width(),
+                     qPrintable(QStringLiteral("run %1: %2x%3").arg(run).arg(size.width()).arg(size.height())));
+            quitOverBus(program);
+        }
+    }
+
+    // The window shows the file's own title, not the title of its sound.
+    void titleIsTheContainers()
+    {
+        const QString clip = fixture(QStringLiteral("titled.mkv"),
+                                     {"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=30", "-f", "lavfi", "-i",
+                                      "sine=duration=30", "-map", "0", "-map", "1", "-c:v", "libx264", "-pix_fmt",
+                                      "yuv420p", "-c:a", "aac", "-metadata", "title=The Film", "-metadata:s:a:0",
+                                      "title=Director's Commentary", "-metadata:s:a:0", "language=eng"});
+        QVERIFY(!clip.isEmpty());
+        QProcess program;
+        start(program, {clip}, stateEnvironment(QStringLiteral("state-title")));
+        waitPlaying(program);
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowOf(program)).isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("The Film"),
+                                  60000);
+        // Still so once the player has said all it has to say.
+        QTRY_VERIFY_WITH_TIMEOUT(playerSeconds() > 2, 60000);
+        QCOMPARE(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("The Film"));
+        quitOverBus(program);
     }
 
     void startsAndQuitsOnWayland()

@@ -9,8 +9,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -84,7 +89,8 @@ class ScreensTest : public QObject
     QProcess m_program;
     QString m_window;
 
-    void start(const QStringList &arguments, QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+    void start(const QStringList &arguments, const QStringList &launcher = {},
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display->name());
@@ -92,7 +98,10 @@ class ScreensTest : public QObject
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(channels);
-        m_program.start(QStringLiteral(PELMORA_BIN), arguments);
+        if (launcher.isEmpty())
+            m_program.start(QStringLiteral(PELMORA_BIN), arguments);
+        else
+            m_program.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(PELMORA_BIN)} + arguments);
         QVERIFY(m_program.waitForStarted());
         // QTRY evaluates its condition again after it held, and a search can
         // miss the window while Qt's other X windows come and go; the first
@@ -225,8 +234,73 @@ private slots:
                  QString::number(row)});
         QTRY_VERIFY_WITH_TIMEOUT((shown = window(), pixelsNear(shown, red, QRect(0, 0, shown.width(), row)) > 1000),
                                  60000);
-        QCOMPARE(pixelsNear(shown, red, QRect(0, row, shown.width(), shown.height() - row)), 0);
+        // The tile sits above the timeline, over the pointer: the red is one
+        // solid block there and nowhere else. Text drawn over the video may
+        // have a reddish fringe, so single pixels are not counted.
+        QRect tile;
+        for (int y = 0; y < shown.height(); y += 2)
+            for (int x = 0; x < shown.width(); x += 2)
+                if (pixelsNear(shown, red, QRect(x, y, 2, 2)) == 4)
+                    tile |= QRect(x, y, 2, 2);
+        QVERIFY(!tile.isEmpty());
+        QVERIFY2(tile.bottom() < row, qPrintable(QStringLiteral("tile bottom %1, timeline %2").arg(tile.bottom()).arg(row)));
+        QVERIFY2(tile.left() <= x && tile.right() >= x,
+                 qPrintable(QStringLiteral("tile %1..%2, pointer %3").arg(tile.left()).arg(tile.right()).arg(x)));
+        QVERIFY(pixelsNear(shown, red, tile) > tile.width() * tile.height() * 8 / 10);
         QVERIFY(pixelsNear(shown, blue, middle(shown)) > 10000);
+    }
+
+    // On a machine whose two cores are taken by busy loops, a pause pressed
+    // three seconds after start stops the picture, every time.
+    void pauseHoldsOnABusyMachine()
+    {
+        const QString clip = fixture(QStringLiteral("moving.mkv"),
+                                     {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=25:d=120", "-c:v", "libx264",
+                                      "-pix_fmt", "yuv420p", "-g", "25"});
+        QVERIFY(!clip.isEmpty());
+        const int last = std::max(2, QThread::idealThreadCount()) - 1;
+        const QString cores = QStringLiteral("%1,%2").arg(last - 1).arg(last);
+        std::vector<std::unique_ptr<QProcess>> loops;
+        for (int i = 0; i < 2; ++i) {
+            loops.push_back(std::make_unique<QProcess>());
+            loops.back()->start(QStringLiteral("taskset"), {QStringLiteral("-c"), cores, QStringLiteral("sh"),
+                                                            QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            QVERIFY(loops.back()->waitForStarted());
+        }
+        const auto stopLoops = qScopeGuard([&] {
+            for (const auto &loop : loops) {
+                loop->kill();
+                loop->waitForFinished(5000);
+            }
+        });
+        const auto still = [this] {
+            const QImage shown = window();
+            // The middle of the picture, clear of the title, the controls and
+            // the corner display.
+            return shown.copy(shown.width() / 4, shown.height() / 4, shown.width() / 2, shown.height() / 4);
+        };
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            start({clip}, {QStringLiteral("taskset"), QStringLiteral("-c"), cores});
+            QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 3000, 10000);
+            keys({QStringLiteral("space")});
+            // Two screenshots five seconds apart are the same, soon after the
+            // pause; a picture that plays on never stays the same that long.
+            QImage before = still();
+            QElapsedTimer sameFor;
+            sameFor.start();
+            const auto heldFiveSeconds = [&] {
+                const QImage now = still();
+                if (now != before) {
+                    before = now;
+                    sameFor.restart();
+                }
+                return sameFor.elapsed() >= 5000;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(heldFiveSeconds(), qPrintable(QStringLiteral("run %1").arg(run)), 30000);
+            stop();
+        }
     }
 
     // A folder of every kind: the grid with real thumbnails, a picture picked
@@ -375,7 +449,7 @@ private slots:
         const QString picture = folder + QStringLiteral("/b.png");
         QVERIFY(raster.save(picture));
 
-        start({drawing, picture}, QProcess::SeparateChannels);
+        start({drawing, picture}, {}, QProcess::SeparateChannels);
         QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), magenta) > 20000, 30000);
         keys({QStringLiteral("Right")});
         QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(window(), green) > 20000, 30000);

@@ -64,6 +64,7 @@ private slots:
     void unloadAllLeavesNothing();
 
     void closeStoresBeforeItReturns();
+    void closingTwiceKeepsThePlace();
     void positionIsStoredOnlyForALoadedLocalMedium_data();
     void positionIsStoredOnlyForALoadedLocalMedium();
     void setLanguageReannouncesTheTexts();
@@ -479,6 +480,38 @@ void BackendStateTest::closeStoresBeforeItReturns()
     QVERIFY(QFile::remove(m_state));
     backend.close();
     QVERIFY(!QFile::exists(m_state));
+}
+
+// An ordinary quit closes twice (the window, then the application). The
+// player stopped by the first close reports its medium loaded once more; that
+// must not make the second close store the start over the place left.
+void BackendStateTest::closingTwiceKeepsThePlace()
+{
+    const QString video = freshCopy(testVideo(301, QStringLiteral("64x48"), 1), m_dir->path());
+    QVERIFY(!video.isEmpty());
+    Backend::Options o = options();
+    o.previews = true;
+    o.previewDelay = 100;
+    Backend backend(o);
+    backend.open({video});
+    QTRY_VERIFY_WITH_TIMEOUT(I::loaded(backend) && backend.seekable(), 30000);
+    backend.pause();
+    backend.seek(200000);
+    QTRY_VERIFY_WITH_TIMEOUT(I::player(backend)->position() >= 199000, 30000);
+    I::previewTimer(backend).stop();
+
+    backend.close();
+    QCOMPARE(loadPosition(m_state, video), 200000);
+    // The stopped player calls its medium loaded; whether that report comes
+    // before or after the close depends on the player's threads, so it is
+    // also handed over here as the player gives it.
+    QTRY_COMPARE_WITH_TIMEOUT(I::player(backend)->mediaStatus(), QMediaPlayer::LoadedMedia, 30000);
+    I::onMediaStatusChanged(backend);
+    QCoreApplication::processEvents();
+    QVERIFY(!I::loaded(backend));
+    QVERIFY(!I::previewTimer(backend).isActive());
+    backend.close();
+    QCOMPARE(loadPosition(m_state, video), 200000);
 }
 
 void BackendStateTest::positionIsStoredOnlyForALoadedLocalMedium_data()

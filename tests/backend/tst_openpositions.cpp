@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "backendinternals.h"
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "playerbackend.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
+#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,13 +80,40 @@ private slots:
         QVERIFY2(seeked.last().at(0).toLongLong() >= 196000, qPrintable(seeked.last().at(0).toString()));
     }
 
+    // The old pipeline reports itself loaded once more while it stops; the
+    // resume jump must reach the new medium, which then plays from there.
     void reopeningResumes()
     {
         playAndSeek({m_long, m_picture});
-        QSignalSpy seeked(&backend(), &Backend::seeked);
         backend().open({m_long});
-        QTRY_VERIFY_WITH_TIMEOUT(!seeked.isEmpty(), 15000);
-        QVERIFY(seeked.last().at(0).toLongLong() >= 196000);
+        QMediaPlayer *player = BackendInternals::player(backend());
+        QTRY_VERIFY_WITH_TIMEOUT(BackendInternals::loaded(backend()) && player->isSeekable()
+                                     && player->position() >= 196000,
+                                 30000);
+        QVERIFY2(player->position() < 230000, qPrintable(QString::number(player->position())));
+        QCOMPARE(BackendInternals::resumedFrom(backend()), loadPosition(statePath(), m_long));
+    }
+
+    // Opening the video that plays loads it afresh, and its frames come.
+    void reopeningShowsFrames()
+    {
+        playAndSeek({m_long, m_picture});
+        backend().play();
+        QTRY_VERIFY_WITH_TIMEOUT(BackendInternals::lastFrameCopy(backend()).isValid(), 30000);
+        backend().open({m_long});
+        QVERIFY(!BackendInternals::lastFrameCopy(backend()).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(BackendInternals::lastFrameCopy(backend()).isValid(), 30000);
+    }
+
+    // A place chosen after stop is where the viewer left the file.
+    void seekAfterStopIsStored()
+    {
+        playAndSeek({m_long, m_picture});
+        backend().stop();
+        QTRY_VERIFY(loadPosition(statePath(), m_long) >= 199000);
+        backend().seek(150000);
+        QVERIFY(backend().next());
+        QTRY_COMPARE(loadPosition(statePath(), m_long), qint64(150000));
     }
 
     void trashedFileKeepsNoPosition()

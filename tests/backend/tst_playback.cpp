@@ -52,6 +52,7 @@ private slots:
     void pausedFolderItemPreviewsOnlyOncePlayed();
     void lateFramesNeverBecomeTheNextItemsFrame();
     void turnedVideoIsShownTurnedOnce();
+    void frameStepsMoveOneFrameEach();
 
 private:
     void waitReady(Backend &b);
@@ -148,6 +149,16 @@ void PlaybackTest::endOfMediaAndBack()
     QVERIFY(!b.ended());
     QTRY_VERIFY_WITH_TIMEOUT(b.playing(), playerWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(b.position() > 0 && b.position() < 60000, playerWaitMs);
+
+    // Back to the start after the end: the picture of the start shows,
+    // not the last one, before playback starts again.
+    b.seek(299000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.ended(), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).startTime() > 290000000, playerWaitMs);
+    b.startOver();
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && I::lastFrameCopy(b).startTime() < 5000000,
+                             playerWaitMs);
+    QVERIFY(!b.playing());
 }
 
 void PlaybackTest::loopingLoops()
@@ -178,6 +189,8 @@ void PlaybackTest::unplayableFileReportsAnError()
     b.open({garbage});
     QTRY_VERIFY_WITH_TIMEOUT(!b.error().isEmpty(), playerWaitMs);
     QVERIFY2(I::errorKind(b) == 3 || I::errorKind(b) == 4, qPrintable(b.error()));
+    // The player may stay in its playing state; the window must show Play.
+    QVERIFY(!b.playing());
 }
 
 void PlaybackTest::previewsAfterTheDelay_data()
@@ -262,10 +275,64 @@ void PlaybackTest::turnedVideoIsShownTurnedOnce()
     connect(&b, &Backend::videoSizeChanged, &b, [&] { sizes << b.videoSize(); });
     b.open({turned});
     waitReady(b);
-    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && b.position() > 500, playerWaitMs);
+    // The size shows once the probe has said how the stream is turned.
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && b.position() > 500 && I::probed(b), playerWaitMs);
     QCoreApplication::processEvents();
     QCOMPARE(b.videoSize(), QSize(48, 64));
     QVERIFY2(!sizes.contains(QSize(64, 48)), qPrintable(QString::number(sizes.size())));
+}
+
+namespace {
+
+// The frame number burnt into a frame of numberedClip: eight blocks of 16
+// pixels across, white for a set bit, lowest bit first; -1 for no frame.
+int frameNumber(const QVideoFrame &frame)
+{
+    if (!frame.isValid())
+        return -1;
+    const QImage image = frame.toImage();
+    if (image.width() < 128)
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (qGray(image.pixel(bit * 16 + 8, image.height() / 2)) > 128)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
+QString numberedClip()
+{
+    return fixture(QStringLiteral("numbered.mkv"),
+                   {"-f", "lavfi", "-i", "color=c=black:s=128x16:r=25:d=10", "-vf",
+                    "geq=lum='255*mod(floor(N/pow(2\\,floor(X/16)))\\,2)':cb=128:cr=128", "-c:v", "libx264",
+                    "-pix_fmt", "yuv420p", "-qp", "0"});
+}
+
+} // namespace
+
+// After a seek GStreamer stamps the frame with the seek target; a step back
+// must still move one whole frame, each time, and so must a step forward.
+void PlaybackTest::frameStepsMoveOneFrameEach()
+{
+    const QString clip = numberedClip();
+    QVERIFY(!clip.isEmpty());
+    Backend &b = m_env->make();
+    b.open({clip});
+    QTRY_VERIFY_WITH_TIMEOUT(I::loaded(b) && b.seekable() && I::probed(b), playerWaitMs);
+    b.pause();
+    QTRY_VERIFY(!b.playing());
+    b.seek(4000);
+    QTRY_COMPARE_WITH_TIMEOUT(frameNumber(I::lastFrameCopy(b)), 100, playerWaitMs);
+    for (int step = 1; step <= 5; ++step) {
+        b.stepFrame(-1);
+        QTRY_COMPARE_WITH_TIMEOUT(frameNumber(I::lastFrameCopy(b)), 100 - step, playerWaitMs);
+    }
+    for (int step = 1; step <= 5; ++step) {
+        b.stepFrame(1);
+        QTRY_COMPARE_WITH_TIMEOUT(frameNumber(I::lastFrameCopy(b)), 95 + step, playerWaitMs);
+    }
+    QVERIFY(!b.playing());
 }
 
 PELMORA_GUI_TEST_MAIN(PlaybackTest)

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMediaPlayer>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -22,8 +23,8 @@ namespace {
 const QByteArray helloWorld = "1\n00:00:00,500 --> 00:00:02,000\nHello\n\n"
                               "2\n00:00:02,800 --> 00:00:04,000\nWorld\n";
 
-// Video; English audio titled "Main" and French audio, both stereo, so that
-// a switch between them keeps the audio output; English SubRip and German
+// Video titled "The Film"; English audio titled "Main" and French audio,
+// both stereo, so that a switch between them keeps the audio output; English SubRip and German
 // ASS subtitles.
 QString tracksClip()
 {
@@ -36,7 +37,7 @@ QString tracksClip()
          "-i", subs, "-i", subs,
          "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-map", "4",
          "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
-         "-c:s:0", "srt", "-c:s:1", "ass",
+         "-c:s:0", "srt", "-c:s:1", "ass", "-metadata", "title=The Film",
          "-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=Main",
          "-metadata:s:a:1", "language=fre",
          "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=ger"});
@@ -121,6 +122,9 @@ void TracksTest::labels()
     QCOMPARE(I::subtitleTracks(b).at(0).label, QStringLiteral("English"));
     QCOMPARE(I::subtitleTracks(b).at(1).label, QStringLiteral("Deutsch"));
     QCOMPARE(I::subtitleTracks(b).at(1).embeddedIndex, 1);
+    // The medium's title is the container's, which GStreamer also hands to
+    // every track as if it were the track's own.
+    QTRY_COMPARE_WITH_TIMEOUT(b.title(), QStringLiteral("The Film"), playerWaitMs);
 }
 
 void TracksTest::automaticChoice_data()
@@ -268,8 +272,13 @@ void TracksTest::unreadableSidecarSaysSoOnce()
     b.cycleSubtitles();  // off
     b.cycleSubtitles();  // the same file again
     QCOMPARE(I::subtitleIndex(b), 0);
+    // Whatever a second conversion would say has come once the pool is idle
+    // and its result has been handed over.
+    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, playerWaitMs);
     QCoreApplication::processEvents();
     QCOMPARE(notices.size(), 1);
+    QVERIFY(I::subtitleTracks(b).at(0).cuesLoaded);
+    QVERIFY(!I::subtitleTracks(b).at(0).cuesLoading);
 }
 
 void TracksTest::setupOnceWhicheverArrivesFirst_data()

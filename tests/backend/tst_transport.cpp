@@ -103,6 +103,7 @@ void TransportTest::makeReady(qint64 durationMs)
     I::seekable(b) = true;
     I::hasVideo(b) = true;
     I::loaded(b) = true;
+    I::probed(b) = true;
 }
 
 void TransportTest::nothingWithoutAPlayer()
@@ -416,12 +417,22 @@ void TransportTest::stepFrame_data()
     QTest::newRow("direction 0 is back") << qint64(1000000) << qint64(1040000) << 0.0 << 0 << qint64(999);
     QTest::newRow("forward from 1 s") << qint64(1000000) << qint64(1040000) << 0.0 << 1 << qint64(1041);
     QTest::newRow("micro seconds truncate") << qint64(1000999) << qint64(1041999) << 0.0 << 1 << qint64(1042);
-    QTest::newRow("25 fps by time") << qint64(-1) << qint64(-1) << 25.0 << 1 << qint64(5040);
-    QTest::newRow("30 fps by time") << qint64(-1) << qint64(-1) << 30.0 << 1 << qint64(5034);
-    QTest::newRow("23.976 fps by time") << qint64(-1) << qint64(-1) << 23.976 << 1 << qint64(5042);
+    // With a known rate the step aims at the middle of the neighbouring
+    // frame, counted from the rate.
+    QTest::newRow("25 fps by time") << qint64(-1) << qint64(-1) << 25.0 << 1 << qint64(5060);
+    QTest::newRow("30 fps by time") << qint64(-1) << qint64(-1) << 30.0 << 1 << qint64(5050);
+    QTest::newRow("23.976 fps by time") << qint64(-1) << qint64(-1) << 23.976 << 1 << qint64(5026);
+    QTest::newRow("25 fps back from a frame's start") << qint64(1000000) << qint64(1040000) << 25.0 << -1
+                                                     << qint64(980);
+    // After a seek the frame carries the seek target, inside the frame.
+    QTest::newRow("25 fps back from a seek target") << qint64(1030000) << qint64(1070000) << 25.0 << -1
+                                                    << qint64(980);
+    QTest::newRow("25 fps forward from a seek target") << qint64(1030000) << qint64(1070000) << 25.0 << 1
+                                                       << qint64(1060);
+    QTest::newRow("25 fps back from the first frame") << qint64(0) << qint64(40000) << 25.0 << -1 << qint64(20);
     QTest::newRow("unknown rate") << qint64(-1) << qint64(-1) << 0.0 << 1 << qint64(5040);
     QTest::newRow("unknown rate, back") << qint64(-1) << qint64(-1) << 0.0 << -1 << qint64(4960);
-    QTest::newRow("frame without an end") << qint64(2000000) << qint64(2000000) << 25.0 << -1 << qint64(4960);
+    QTest::newRow("frame without an end") << qint64(2000000) << qint64(2000000) << 25.0 << -1 << qint64(1980);
 }
 
 void TransportTest::stepFrame()
@@ -511,6 +522,7 @@ void TransportTest::lateFrameOfTheOldMediumIsNotKept()
     QCOMPARE(output.videoFrame(), old);  // not forwarded either
 
     const QString next = writeIn(m_env->dir, QStringLiteral("next.mkv"), "x");
+    I::source(b) = QUrl::fromLocalFile(next);
     I::player(b)->setSource(QUrl::fromLocalFile(next));
     const QVideoFrame fresh = makeFrame(QSize(32, 24), 0, 40000);
     I::videoSink(b)->setVideoFrame(fresh);

@@ -50,6 +50,7 @@ struct BackendInternals
     static QSize &lastFrameSize(Backend &b) { return b.m_lastFrameSize; }
     static QVideoFrame &heldFrame(Backend &b) { return b.m_heldFrame; }
     static bool &framesAccepted(Backend &b) { return b.m_framesAccepted; }
+    static bool &onSource(Backend &b) { return b.m_onSource; }
     static QVideoSink *&qmlSink(Backend &b) { return b.m_qmlSink; }
     static QStringList &playlist(Backend &b) { return b.m_playlist; }
     static int &playlistIndex(Backend &b) { return b.m_playlistIndex; }
