@@ -101,9 +101,7 @@ class OutsideFilesTest : public QObject
         const auto found = [this] {
             watchMemory();
             if (m_window.isEmpty())
-                m_window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                    QString::number(m_program.processId())})
-                               .section(QLatin1Char('\n'), 0, 0);
+                m_window = m_display->windowOf(m_program.processId());
             return !m_window.isEmpty();
         };
         QVERIFY(waitFor(found, 20000));
@@ -122,17 +120,7 @@ class OutsideFilesTest : public QObject
         return m_peakKiB <= memoryBoundKiB;
     }
 
-    QString xdotool(const QStringList &arguments) const
-    {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display->name());
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForFinished(10000))
-            return QString();
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
+    QString xdotool(const QStringList &arguments) const { return m_display->xdotool(arguments); }
 
     void keys(const QStringList &names, int delayMs = 80) const
     {

@@ -127,24 +127,9 @@ class ProgramTest : public QObject
         return resume.isDouble() ? resume.toDouble() : -1;
     }
 
-    QString xdotool(const QStringList &arguments) const
-    {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display->name());
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForFinished(10000))
-            return QString();
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
+    QString xdotool(const QStringList &arguments) const { return m_display->xdotool(arguments); }
 
-    QString windowOf(const QProcess &program) const
-    {
-        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(program.processId())})
-            .section(QLatin1Char('\n'), 0, 0);
-    }
+    QString windowOf(const QProcess &program) const { return m_display->windowOf(program.processId()); }
 
     QSize windowSize(const QString &window) const
     {

@@ -109,9 +109,7 @@ class ScreensTest : public QObject
         m_window.clear();
         const auto found = [this] {
             if (m_window.isEmpty())
-                m_window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                    QString::number(m_program.processId())})
-                               .section(QLatin1Char('\n'), 0, 0);
+                m_window = m_display->windowOf(m_program.processId());
             return !m_window.isEmpty();
         };
         QTRY_VERIFY_WITH_TIMEOUT(found(), 20000);
@@ -126,17 +124,7 @@ class ScreensTest : public QObject
         }
     }
 
-    QString xdotool(const QStringList &arguments) const
-    {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display->name());
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForFinished(10000))
-            return QString();
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
+    QString xdotool(const QStringList &arguments) const { return m_display->xdotool(arguments); }
 
     void keys(const QStringList &names) const
     {

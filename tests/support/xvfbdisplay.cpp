@@ -44,3 +44,22 @@ QImage XvfbDisplay::grab() const
         return QImage();
     return QImage::fromData(shot.readAllStandardOutput(), "PNG");
 }
+
+QString XvfbDisplay::xdotool(const QStringList &arguments) const
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_name);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10000))
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QString XvfbDisplay::windowOf(qint64 pid) const
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(pid)})
+        .section(QLatin1Char('\n'), 0, 0);
+}

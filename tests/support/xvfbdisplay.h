@@ -20,6 +20,12 @@ public:
     QString name() const { return m_name; }  // such as ":93"
     // The whole screen as it is now; null when it cannot be read.
     QImage grab() const;
+    // What xdotool prints, trimmed, run against this display; empty when it
+    // fails or takes more than 10 s.
+    QString xdotool(const QStringList &arguments) const;
+    // The first visible window of the process, as xdotool names it; empty
+    // while it has none.
+    QString windowOf(qint64 pid) const;
 
 private:
     QProcess m_server;
