@@ -232,6 +232,9 @@ void Backend::close()
     m_pauseCheck.stop();
     m_previews.cancel();
     m_previewTimer.stop();
+    // The stopped player still reports its medium's facts, each of which
+    // would otherwise start the previews again.
+    m_previewsPending = false;
     if (m_cancelFlag)
         m_cancelFlag->store(true);
     if (m_player)
