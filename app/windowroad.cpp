@@ -18,6 +18,7 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSGRendererInterface>
 
 #include <memory>
@@ -64,7 +65,13 @@ int runWindow(const QUrl &mainQml)
     const StartPlan plan = planStart(arguments, QDir::currentPath());
     engine.setInitialProperties({{QStringLiteral("opening"), !plan.files.isEmpty()},
                                  {QStringLiteral("holding"), plan.hold || plan.probe}});
-    engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailProvider);
+    auto *thumbnails = new ThumbnailProvider;
+    engine.addImageProvider(QStringLiteral("thumbnail"), thumbnails);
+    // Qt Quick frees the provider only once every answer it handed out is
+    // gone, and an answer still pending when the engine goes never is: the
+    // provider's workers would then run on into the process's exit. So the
+    // thumbnail work ends here, just before the engine goes.
+    const auto stopThumbnails = qScopeGuard([thumbnails] { thumbnails->stop(); });
     // Started before the QML loads, which takes about as long as ffprobe.
     std::optional<StartupProbe> probe;
     if (plan.probe)

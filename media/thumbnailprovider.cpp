@@ -144,20 +144,41 @@ ThumbnailProvider::ThumbnailProvider()
 
 ThumbnailProvider::~ThumbnailProvider()
 {
-    // Waiting requests are dropped unanswered; running ones see the flag,
-    // have their ffmpeg killed and finish with what they have.
-    pool.clear();
-    stripPool()->clear();
-    stopFlag->store(true);
-    pool.waitForDone();
-    stripPool()->waitForDone();
+    stop();
     stopFlag.reset();
+}
+
+void ThumbnailProvider::stop()
+{
+    {
+        const QMutexLocker locker(&startLock);
+        if (stopped)
+            return;
+        stopped = true;
+        // Waiting requests are dropped unanswered; running ones see the
+        // flag, have their ffmpeg killed and finish with what they have.
+        pool.clear();
+        stripPool()->clear();
+        stopFlag->store(true);
+    }
+    pool.waitForDone();
+    // After the requests, which may still queue a strip build.
+    stripPool()->waitForDone();
 }
 
 QQuickImageResponse *ThumbnailProvider::requestImageResponse(const QString &id,
                                                              const QSize &requestedSize)
 {
     auto *response = new Response(parseThumbnailId(id), requestedSize, stopFlag);
-    pool.start(response, 0);
+    {
+        const QMutexLocker locker(&startLock);
+        if (!stopped) {
+            pool.start(response, 0);
+            return response;
+        }
+    }
+    // Qt Quick also takes an answer that has finished before it is handed over.
+    response->cancel();
+    response->run();
     return response;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMutex>
 #include <QQuickAsyncImageProvider>
 #include <QSize>
 #include <QString>
@@ -36,12 +37,23 @@ class ThumbnailProvider : public QQuickAsyncImageProvider
 {
 public:
     ThumbnailProvider();
-    // Drops waiting requests, stops running ffmpeg work and waits for it.
+    // Stops as stop() does.
     ~ThumbnailProvider() override;
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 
+    // Drops waiting requests, stops running ffmpeg work and waits for it;
+    // later requests are answered at once with no image. Final. Qt Quick
+    // keeps the provider alive for as long as any answer it handed out, and
+    // answers still pending when the engine goes are never freed: whoever
+    // ends the engine calls this first rather than count on the destructor.
+    void stop();
+
 private:
     QThreadPool pool;
     CancelFlag stopFlag;
+    // Orders each request's start against stop(), so that nothing starts
+    // on the pool once stop() has begun to wait for it.
+    QMutex startLock;
+    bool stopped = false;
 };

@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "guitestmain.h"
 #include "images.h"
 #include "pipewriter.h"
@@ -67,6 +68,26 @@ qint64 peakMemoryKiB(qint64 pid)
     return -1;
 }
 
+// True while the process has an ffmpeg of its own running.
+bool runsFfmpeg(qint64 pid)
+{
+    const QString parent = QString::number(pid);
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, so read
+        // past its closing bracket.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QByteArray name = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
+        if (name == "ffmpeg" && line.mid(close + 2).split(' ').value(1) == parent.toLatin1())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // What the real window meets from outside: named pipes, sockets, animation
@@ -83,9 +104,11 @@ class OutsideFilesTest : public QObject
     QString m_window;
     qint64 m_peakKiB = 0;
 
-    void start(const QStringList &arguments)
+    void start(const QStringList &arguments, const QString &cacheHome = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!cacheHome.isEmpty())
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
         env.insert(QStringLiteral("DISPLAY"), m_display->name());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -290,6 +313,35 @@ private slots:
         for (const QString &folder : {QStringLiteral("sealed"), QStringLiteral("shut")})
             QFile::setPermissions(m_dir.filePath(folder),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // The grid's posters and strips are made by ffmpeg on worker threads;
+    // a quit while they run must stop and wait for them before the program
+    // ends, or they run on into its exit and crash it there. Each start has
+    // a cache of its own, so that there is always work to be cut short.
+    void quitWhileThumbnailsAreMade()
+    {
+        const QString video = testVideo(20.0, QStringLiteral("640x360"));
+        QVERIFY(!video.isEmpty());
+        const QString folder = m_dir.filePath(QStringLiteral("videos"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY(QFile::copy(video, folder + QStringLiteral("/clip%1.mp4").arg(i)));
+        // The fault showed in about one quit of five.
+        for (int round = 1; round <= 12; ++round) {
+            QTemporaryDir cache;
+            start({folder}, cache.path());
+            QVERIFY2(waitFor([&] { return runsFfmpeg(m_program.processId()); }, 20000),
+                     "no thumbnail was being made");
+            keys({QStringLiteral("q")});
+            QVERIFY2(m_program.waitForFinished(quitBudgetMs), "Q did not quit");
+            if (m_program.exitStatus() != QProcess::NormalExit || m_program.exitCode() != 0)
+                qWarning("round %d ended with status %d, code %d", round, int(m_program.exitStatus()),
+                         m_program.exitCode());
+            checkEnded();
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void quitJustAfterTheHelp_data()
