@@ -291,7 +291,9 @@ void WindowRoadTest::liveLanguageIdleAndRaise()
     QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("Größe")), qPrintable(log), 30000);
     QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("visible true")), qPrintable(log), 30000);
     QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("active")), qPrintable(log), 30000);
-    QVERIFY(process.waitForFinished(30000));
+    // The program quits once active, and may have ended while the waits
+    // above ran the event loop: waiting on an ended process reports failure.
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
 }
 
