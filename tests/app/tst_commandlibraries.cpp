@@ -207,7 +207,9 @@ private slots:
         QStringList window;
         QStringList beyond;
         for (const QString &name : run.libraries) {
-            if (m_floor.contains(name))
+            // The media library's own pools; a plain build's linker may drop
+            // it where nothing on the road calls it, a sanitizer build keeps it.
+            if (m_floor.contains(name) || name.startsWith(QLatin1String("libQt6Concurrent.so")))
                 continue;
             if (windowLibrary.match(name).hasMatch())
                 window << name;

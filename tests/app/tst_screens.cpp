@@ -286,7 +286,9 @@ private slots:
                 }
                 return sameFor.elapsed() >= 5000;
             };
-            QTRY_VERIFY2_WITH_TIMEOUT(heldFiveSeconds(), qPrintable(QStringLiteral("run %1").arg(run)), 30000);
+            // The budget is for a sanitizer build sharing its two cores with
+            // the loops; the pause itself ends within a few seconds.
+            QTRY_VERIFY2_WITH_TIMEOUT(heldFiveSeconds(), qPrintable(QStringLiteral("run %1").arg(run)), 120000);
             stop();
         }
     }

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -286,7 +287,9 @@ void PictureViewTest::wheelZoomsAboutThePointer()
 void PictureViewTest::pinchStartsFromTheShownRatio()
 {
     QVERIFY(show(file(QStringLiteral("large.jpg"))));
-    QPointingDevice *screen = QTest::createTouchDevice();
+    // The test owns the device Qt registers for it.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice *screen = device.get();
     QQuickWindow *window = m_view->window();
     QTest::touchEvent(window, screen).press(0, QPoint(450, 400)).press(1, QPoint(550, 400));
     for (int step = 1; step <= 10; ++step) {
