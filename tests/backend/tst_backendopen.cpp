@@ -1,9 +1,11 @@
 #include "backend.h"
+#include "backendinternals.h"
 #include "fakefilepicker.h"
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "pipewriter.h"
+#include "playerbackend.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <QtTest>
 
 #include <unistd.h>
+
+using I = BackendInternals;
 
 namespace {
 
@@ -56,6 +60,7 @@ class BackendOpenTest : public QObject
 private slots:
     void initTestCase()
     {
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         // Natural order is collated, which the C locale does not do.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
@@ -392,6 +397,19 @@ void BackendOpenTest::sameFileLoadsAfresh()
     QCOMPARE(cleared.size(), 1);
     QVERIFY(backend().pictureSource().isEmpty());  // read again
     QTRY_VERIFY(!backend().pictureSource().isEmpty());
+
+    // The video that plays, opened again: the player gets the file afresh
+    // and its frames reach the output once more.
+    const QString clip = path(QStringLiteral("clip.mp4"));
+    QVERIFY(QFile::copy(testVideo(6.0, QStringLiteral("64x48"), 10), clip));
+    backend().open({clip});
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(backend()).isValid(), playerWaitMs);
+    cleared.clear();
+    backend().open({clip});
+    QCOMPARE(cleared.size(), 1);
+    QVERIFY(!I::lastFrameCopy(backend()).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(backend()).isValid(), playerWaitMs);
+    QVERIFY(backend().playing());
 }
 
 void BackendOpenTest::kindOfAndStamps()

@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "backendinternals.h"
 #include "exifwriter.h"
 #include "files.h"
 #include "fixtures.h"
@@ -8,6 +9,7 @@
 #include "playerbackend.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -66,6 +68,7 @@ private slots:
     void animationWithinBounds();
     void staleReadIsDropped();
     void reloadsOnceForQuickWrites();
+    void olderReloadIsDropped();
     void renamedSaveStaysWatched();
     void recreatedLaterStaysWatched();
     void fixedFileClearsTheError();
@@ -167,17 +170,50 @@ void BackendPictureTest::reloadsOnceForQuickWrites()
 {
     const QString path = write(QStringLiteral("edit.png"), imageBytes(QSize(40, 30), "PNG"));
     show(path);
+    QTimer &countdown = BackendInternals::reloadTimer(backend());
+    // Long enough that a second write lands inside the countdown however
+    // slow the machine is; each change must start it afresh.
+    countdown.setInterval(3000);
+    QList<int> remaining;  // of the countdown, right after each change was taken in
+    QObject context;
+    connect(&BackendInternals::watcher(backend()), &QFileSystemWatcher::fileChanged, &context,
+            [&] { remaining << countdown.remainingTime(); });
     QSignalSpy changed(&backend(), &Backend::pictureChanged);
+
     writeFile(path, imageBytes(QSize(41, 30), "PNG"));
+    QTRY_VERIFY(!remaining.isEmpty());
+    QTRY_VERIFY(countdown.remainingTime() < 2000);
+    QVERIFY(countdown.isActive());
+    const qsizetype seen = remaining.size();
     writeFile(path, imageBytes(QSize(42, 30), "PNG"));
-    QTRY_COMPARE(backend().pictureSize(), QSize(42, 30));
+    QTRY_VERIFY(remaining.size() > seen);
+    QVERIFY2(remaining.last() > 2500, qPrintable(QString::number(remaining.last())));
+    QTRY_COMPARE_WITH_TIMEOUT(backend().pictureSize(), QSize(42, 30), 15000);
     QCOMPARE(backend().pictureSource().fragment(), QStringLiteral("r1"));
     // One reload: announced once at the reload and once with the new facts.
     QCOMPARE(changed.size(), 2);
 
+    countdown.setInterval(300);
     writeFile(path, imageBytes(QSize(43, 30), "PNG"));
     QTRY_COMPARE(backend().pictureSize(), QSize(43, 30));
     QCOMPARE(backend().pictureSource().fragment(), QStringLiteral("r2"));
+}
+
+void BackendPictureTest::olderReloadIsDropped()
+{
+    const QString path = write(QStringLiteral("edit.png"), imageBytes(QSize(40, 30), "PNG"));
+    show(path);
+    QList<QSize> shown;
+    QObject context;
+    connect(&backend(), &Backend::pictureChanged, &context, [&] { shown << backend().pictureSize(); });
+
+    writeFile(path, imageBytes(QSize(41, 30), "PNG"));
+    BackendInternals::onReloadTimer(backend());     // as the countdown ends
+    QThreadPool::globalInstance()->waitForDone();  // its read is posted, not yet delivered...
+    writeFile(path, imageBytes(QSize(42, 30), "PNG"));
+    BackendInternals::onReloadTimer(backend());     // ...when the next save's reload starts
+    QTRY_COMPARE(backend().pictureSize(), QSize(42, 30));
+    QVERIFY2(!shown.contains(QSize(41, 30)), "an older reload's read was shown");
 }
 
 void BackendPictureTest::renamedSaveStaysWatched()

@@ -78,6 +78,7 @@ private slots:
     void sinkTextUntilTheCuesAreIn();
     void sidecarCuesFollowSeeks();
     void unreadableSidecarSaysSoOnce();
+    void staleCuesAreDropped();
     void setupOnceWhicheverArrivesFirst_data();
     void setupOnceWhicheverArrivesFirst();
     void switchingKeepsPlaying_data();
@@ -279,6 +280,40 @@ void TracksTest::unreadableSidecarSaysSoOnce()
     QCOMPARE(notices.size(), 1);
     QVERIFY(I::subtitleTracks(b).at(0).cuesLoaded);
     QVERIFY(!I::subtitleTracks(b).at(0).cuesLoading);
+}
+
+void TracksTest::staleCuesAreDropped()
+{
+    const QString oldFile = writeIn(m_env->dir, QStringLiteral("old.en.srt"),
+                                    "1\n00:00:00,500 --> 00:00:02,000\nFrom the old film\n");
+    const QString newFile = writeIn(m_env->dir, QStringLiteral("new.en.srt"), helloWorld);
+    Backend &b = m_env->make();
+    I::ensurePlayer(b);
+    I::resetMedia(b);
+    SubtitleTrack sidecar;
+    sidecar.fileIndex = 0;
+    sidecar.language = QStringLiteral("en");
+    I::subtitleFiles(b) = {{oldFile, QStringLiteral("en"), QStringLiteral("English")}};
+    I::subtitleTracks(b) = {sidecar};
+    I::setSubtitleTrack(b, 0, false);  // as the automatic choice turns it on
+    QVERIFY(I::subtitleTracks(b).at(0).cuesLoading);
+    QThreadPool::globalInstance()->waitForDone();  // the old film's cues are posted...
+    I::resetMedia(b);                              // ...but the next film came first
+
+    // The next film's own choice at the same index, its cues already in.
+    I::subtitleFiles(b) = {{newFile, QStringLiteral("en"), QStringLiteral("English")}};
+    sidecar.cues = {{500, 2000, QStringLiteral("Hello"), 2000}};
+    sidecar.cuesLoaded = true;
+    I::subtitleTracks(b) = {sidecar};
+    I::position(b) = 1000;
+    I::setSubtitleTrack(b, 0, false);
+    QCOMPARE(b.subtitleText(), QStringLiteral("Hello"));
+    QSignalSpy notices(&b, &Backend::notice);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(b.subtitleText(), QStringLiteral("Hello"));
+    QCOMPARE(I::subtitleTracks(b).at(0).cues.value(0).text, QStringLiteral("Hello"));
+    QCOMPARE(notices.size(), 0);
 }
 
 void TracksTest::setupOnceWhicheverArrivesFirst_data()

@@ -31,7 +31,9 @@ struct BackendInternals
         return b.m_lastFrame;
     }
     static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
+    static void onReloadTimer(Backend &b) { b.onReloadTimer(); }
     static void setAudioTrack(Backend &b, int index, bool remember) { b.setAudioTrack(index, remember); }
+    static void setSubtitleTrack(Backend &b, int choice, bool remember) { b.setSubtitleTrack(choice, remember); }
     static int playerErrorKind(int error) { return Backend::playerErrorKind(error); }
     // As if the current medium's probe had just come back.
     static void applyMediaInfo(Backend &b, const MediaInfo &info,
