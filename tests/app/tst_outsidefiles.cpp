@@ -154,12 +154,7 @@ class OutsideFilesTest : public QObject
 
     QImage window() const
     {
-        const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_window});
-        QHash<QString, int> values;
-        for (const QString &line : shell.split(QLatin1Char('\n')))
-            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-        return m_display->grab().copy(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                                      values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+        return m_display->grab().copy(m_display->geometryOf(m_window));
     }
 
     // The error view: a white headline over a grey reason in the middle.

@@ -133,11 +133,7 @@ class ProgramTest : public QObject
 
     QSize windowSize(const QString &window) const
     {
-        const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        QHash<QString, int> values;
-        for (const QString &line : shell.split(QLatin1Char('\n')))
-            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-        return QSize(values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+        return m_display->geometryOf(window).size();
     }
 
     static void callPlayer(const QString &service, const QString &interface, const QString &method,

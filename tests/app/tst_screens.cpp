@@ -138,12 +138,7 @@ class ScreensTest : public QObject
     // sits where its geometry says).
     QRect geometry() const
     {
-        const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_window});
-        QHash<QString, int> values;
-        for (const QString &line : shell.split(QLatin1Char('\n')))
-            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-        return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                     values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+        return m_display->geometryOf(m_window);
     }
 
     // The program's window as it shows now.

@@ -3,6 +3,7 @@
 #include "processes.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 
 XvfbDisplay::XvfbDisplay()
 {
@@ -62,4 +63,14 @@ QString XvfbDisplay::windowOf(qint64 pid) const
     return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                     QString::number(pid)})
         .section(QLatin1Char('\n'), 0, 0);
+}
+
+QRect XvfbDisplay::geometryOf(const QString &window) const
+{
+    const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    QHash<QString, int> values;
+    for (const QString &line : shell.split(QLatin1Char('\n')))
+        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 
 // A private X server (Xvfb, 1920x1050) for tests that must see real
@@ -26,6 +27,9 @@ public:
     // The first visible window of the process, as xdotool names it; empty
     // while it has none.
     QString windowOf(qint64 pid) const;
+    // Where the window sits on the screen (no window manager runs, so it sits
+    // where its geometry says); empty when xdotool cannot tell.
+    QRect geometryOf(const QString &window) const;
 
 private:
     QProcess m_server;
