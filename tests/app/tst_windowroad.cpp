@@ -284,7 +284,9 @@ void WindowRoadTest::liveLanguageIdleAndRaise()
     QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("ready ")), qPrintable(log), 30000);
     // main handed the window to the idle inhibitor.
     QVERIFY2(log.contains(QStringLiteral("ready true")), qPrintable(log));
-    QVERIFY2(log.contains(QStringLiteral("Size")), qPrintable(log));
+    // The rows come in as the picture's facts do: the file first, its size
+    // once the picture is read.
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("Size")), qPrintable(log), 30000);
 
     QVERIFY(writeFile(languageFile, "de"));
     QTRY_VERIFY2_WITH_TIMEOUT(logged(QStringLiteral("greeting Medienbetrachter")), qPrintable(log), 30000);
