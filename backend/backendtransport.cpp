@@ -15,7 +15,7 @@ constexpr qint64 chapterAheadMs = 500;
 constexpr qint64 chapterBehindMs = 3000;
 constexpr double minRate = 0.25;
 constexpr double maxRate = 4.0;
-// A paused picture is watched for 20 checks after the pause.
+// A paused picture is watched until it has held for 20 checks in a row.
 constexpr int pauseCheckCount = 20;
 constexpr qint64 pauseSlipUs = 500000;
 
@@ -78,9 +78,13 @@ void Backend::checkPause()
         m_pauseMarkUs = shown;
         m_position = shown / 1000;
         emit positionChanged();
-    }
-    if (++m_pauseChecks >= pauseCheckCount)
+        // On a slow machine the runaway part can catch up again after the
+        // seek: the watch starts over. Checks before the first frame say
+        // nothing either way.
+        m_pauseChecks = 0;
+    } else if (shown >= 0 && ++m_pauseChecks >= pauseCheckCount) {
         m_pauseCheck.stop();
+    }
 }
 
 void Backend::stop()
