@@ -1,3 +1,4 @@
+#include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "images.h"
@@ -27,12 +28,6 @@ constexpr qint64 memoryBoundKiB = 1024 * 1024;
 const QColor red(0xd0, 0x30, 0x20);
 const QColor green(0x30, 0xb0, 0x50);
 const QColor helpPanel(0x14, 0x14, 0x14);
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 QString picture(const QString &path, QColor colour)
 {

@@ -1,3 +1,4 @@
+#include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "pointershape.h"
@@ -27,12 +28,6 @@ const QColor cyan(0x20, 0xc0, 0xc0);
 const QColor orange(0xf0, 0x80, 0x20);
 const QColor magenta(0xc0, 0x20, 0xc0);
 const QColor videoBlue(0x20, 0x40, 0xe0);
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 int luminance(QRgb p)
 {
