@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "headlesssway.h"
 #include "guitestmain.h"
+#include "playerctl.h"
 #include "screenpixels.h"
 #include "xvfbdisplay.h"
 
@@ -18,15 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-QString playerctl(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), QStringLiteral("pelmora")} + arguments);
-    if (!process.waitForFinished(10000))
-        return QStringLiteral("<no answer>");
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // Seconds, as playerctl reports the position; -1 when there is no answer.
 double playerSeconds()

@@ -1,6 +1,7 @@
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
+#include "playerctl.h"
 #include "pointershape.h"
 #include "screenpixels.h"
 #include "xvfbdisplay.h"
@@ -229,7 +230,7 @@ private slots:
     }
 
     // On a machine whose two cores are taken by busy loops, a pause pressed
-    // three seconds after start stops the picture, every time.
+    // as soon as the clip plays stops the picture, every time.
     void pauseHoldsOnABusyMachine()
     {
         const QString clip = fixture(QStringLiteral("moving.mkv"),
@@ -258,11 +259,12 @@ private slots:
             return shown.copy(shown.width() / 4, shown.height() / 4, shown.width() / 2, shown.height() / 4);
         };
         for (int run = 0; run < 10; ++run) {
-            QElapsedTimer clock;
-            clock.start();
             start({clip}, {QStringLiteral("taskset"), QStringLiteral("-c"), cores});
-            QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 3000, 10000);
+            // The window takes keys once the player is up; a space that
+            // arrives before is lost and the clip would play to its end.
+            QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
             keys({QStringLiteral("space")});
+            QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 30000);
             // Two screenshots five seconds apart are the same, soon after the
             // pause; a picture that plays on never stays the same that long.
             QImage before = still();
