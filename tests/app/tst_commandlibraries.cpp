@@ -1,4 +1,3 @@
-#include "envvar.h"
 #include "fixtures.h"
 #include "images.h"
 #include "testhome.h"
@@ -10,124 +9,66 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
-// What a program had mapped in its last moment: the file names of its shared
-// libraries, read from /proc/<pid>/maps while the process is held by ptrace at
-// its exit, after everything it loaded on the way (plugins included) and
-// before the kernel takes its memory down. Nothing in the program itself
-// takes part.
-struct ExitMaps
+// Every shared library a run of a program loaded, plugins included, by the
+// dynamic loader's own account (LD_DEBUG=files, written to a file of its
+// own for each process, so that the children the program starts are told
+// apart). Nothing in the program itself takes part, and a library loaded and
+// unloaded again still counts.
+struct Loaded
 {
-    QString failure; // empty when the process was held at its exit
+    QString failure; // empty when the run ended normally and its log was read
     int exitCode = -1;
     QByteArray out;
     QSet<QString> libraries;
 };
 
-QSet<QString> sharedLibraries(const QByteArray &maps)
+// The loader writes "file=NAME [namespace];  needed by ..." (or
+// "dynamically loaded by ...") for each library it maps.
+QSet<QString> loadedLibraries(const QByteArray &log)
 {
+    static const QRegularExpression file(QStringLiteral("\\bfile=([^ ;]+) \\["));
     QSet<QString> names;
-    for (const QByteArray &line : maps.split('\n')) {
-        const qsizetype slash = line.indexOf('/');
-        if (slash < 0)
-            continue;
-        const QString name = QFileInfo(QFile::decodeName(line.mid(slash))).fileName();
-        if (name.contains(QLatin1String(".so")))
-            names.insert(name);
+    for (const QByteArray &line : log.split('\n')) {
+        const QRegularExpressionMatch match = file.match(QString::fromLocal8Bit(line));
+        if (match.hasMatch())
+            names.insert(QFileInfo(match.captured(1)).fileName());
     }
     return names;
 }
 
-ExitMaps mapsAtExit(const QString &program, const QStringList &args)
+Loaded runLogged(const QString &program, const QStringList &args)
 {
-    ExitMaps result;
-    std::vector<QByteArray> bytes{QFile::encodeName(program)};
-    for (const QString &arg : args)
-        bytes.push_back(arg.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &arg : bytes)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    QTemporaryFile out;
-    if (!out.open()) {
-        result.failure = QStringLiteral("no file for the output");
+    Loaded result;
+    QTemporaryDir logs;
+    if (!logs.isValid()) {
+        result.failure = QStringLiteral("no folder for the loader's log");
         return result;
     }
-    // A leak checker attaches to the process at exit with ptrace itself,
-    // which cannot work while the test holds it.
-    QByteArray asan = qgetenv("ASAN_OPTIONS");
-    EnvVar noLeakCheck("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
-
-    const pid_t pid = fork();
-    if (pid < 0) {
-        result.failure = QStringLiteral("fork failed");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), logs.filePath(QStringLiteral("ld")));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    const qint64 pid = process.waitForStarted() ? process.processId() : 0;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        result.failure = QStringLiteral("the program did not end normally: ") + process.readAllStandardError();
         return result;
     }
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        dup2(out.handle(), STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    auto wait = [pid](int *status) {
-        pid_t got;
-        do
-            got = waitpid(pid, status, 0);
-        while (got < 0 && errno == EINTR);
-        return got == pid;
-    };
-    int status = 0;
-    // The first stop is at the exec.
-    if (!wait(&status) || !WIFSTOPPED(status)) {
-        result.failure = QStringLiteral("the program did not start under ptrace");
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    QFile log(logs.filePath(QStringLiteral("ld.%1").arg(pid)));
+    if (!log.open(QIODevice::ReadOnly)) {
+        result.failure = log.fileName() + QStringLiteral(": ") + log.errorString();
         return result;
     }
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
-    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-    result.failure = QStringLiteral("the program ended without an exit stop");
-    while (wait(&status)) {
-        if (WIFEXITED(status)) {
-            result.exitCode = WEXITSTATUS(status);
-            break;
-        }
-        if (WIFSIGNALED(status)) {
-            result.failure = QStringLiteral("the program died of signal %1").arg(WTERMSIG(status));
-            break;
-        }
-        if (!WIFSTOPPED(status))
-            continue;
-        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-            QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-            if (maps.open(QIODevice::ReadOnly)) {
-                result.libraries = sharedLibraries(maps.readAll());
-                result.failure.clear();
-            } else {
-                result.failure = maps.errorString();
-            }
-            ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-        } else {
-            // Signals the program gets on its way (a helper program ending)
-            // are passed on as they came.
-            ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(qintptr(WSTOPSIG(status))));
-        }
-    }
-    out.seek(0);
-    result.out = out.readAll();
+    result.libraries = loadedLibraries(log.readAll());
     return result;
 }
 
@@ -136,8 +77,8 @@ ExitMaps mapsAtExit(const QString &program, const QStringList &args)
 const QRegularExpression windowLibrary(
     QStringLiteral("^(libQt6(Quick|Qml|Multimedia|DBus|Network|OpenGL|Wayland)|libwayland-|libgst|pelmora-window)"));
 
-// Maps name the file itself (libQt6Gui.so.6.4.2), not the link to it.
-bool mapsQtGui(const QSet<QString> &libraries)
+// By its link name (libQt6Gui.so.6) or its file (libQt6Gui.so.6.4.2).
+bool loadsQtGui(const QSet<QString> &libraries)
 {
     return std::any_of(libraries.cbegin(), libraries.cend(),
                        [](const QString &name) { return name.startsWith(QLatin1String("libQt6Gui.so")); });
@@ -156,11 +97,11 @@ class TestCommandLibraries : public QObject
 private slots:
     void initTestCase()
     {
-        const ExitMaps floor = mapsAtExit(QStringLiteral(FLOOR_BIN), {});
+        const Loaded floor = runLogged(QStringLiteral(FLOOR_BIN), {});
         QVERIFY2(floor.failure.isEmpty(), qPrintable(floor.failure));
         QCOMPARE(floor.exitCode, 0);
         m_floor = floor.libraries;
-        QVERIFY2(mapsQtGui(m_floor), qPrintable(QStringList(m_floor.values()).join(QLatin1Char(' '))));
+        QVERIFY2(loadsQtGui(m_floor), qPrintable(QStringList(m_floor.values()).join(QLatin1Char(' '))));
     }
 
     void displayLess_data()
@@ -189,20 +130,19 @@ private slots:
         QTest::newRow("frame") << QStringList{"frame", video, "--at", "1", "-o", out} << QStringList{"*"};
     }
 
-    // At the end of each display-less command, no library of the window is
-    // mapped beyond what the bare offscreen application maps itself (Qt Gui
-    // brings Qt D-Bus on this platform), and nothing else but the readers of
-    // the files it read.
+    // No display-less command loads a library of the window beyond what the
+    // bare offscreen application loads itself (Qt Gui brings Qt D-Bus on this
+    // platform), nor anything else but the readers of the files it reads.
     void displayLess()
     {
         QFETCH(QStringList, args);
         QFETCH(QStringList, readers);
-        const ExitMaps run = mapsAtExit(QStringLiteral(PELMORA_BIN), args);
+        const Loaded run = runLogged(QStringLiteral(PELMORA_BIN), args);
         QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
         QCOMPARE(run.exitCode, 0);
         QVERIFY(!run.out.isEmpty());
-        // The reading sees what a Qt program maps at all.
-        QVERIFY2(mapsQtGui(run.libraries), qPrintable(QStringList(run.libraries.values()).join(QLatin1Char(' '))));
+        // The log holds what any Qt program loads.
+        QVERIFY2(loadsQtGui(run.libraries), qPrintable(QStringList(run.libraries.values()).join(QLatin1Char(' '))));
 
         QStringList window;
         QStringList beyond;
