@@ -13,7 +13,10 @@ namespace {
 // The slice of every wait: bounds both how late a cancel is noticed and how
 // far a time-out can be overrun.
 constexpr int pollMs = 100;
-constexpr int killWaitMs = 1000;
+// A killed child still has to be scheduled to end: one at niceness 10 on a
+// busy machine can take seconds. Left running, QProcess's destructor would
+// kill it once more, wait up to 30 s and warn.
+constexpr int killWaitMs = 10000;
 
 } // namespace
 

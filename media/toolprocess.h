@@ -9,7 +9,7 @@ class QProcess;
 // The common ground of every outside program the media services run.
 
 // Waits for a started process in 100 ms slices. When the cancel flag rises
-// or timeoutMs has passed, kills it, waits up to 1000 ms for it to go and
+// or timeoutMs has passed, kills it, waits up to 10 s for it to go and
 // returns false; returns true once it has ended by itself.
 bool finishOrKill(QProcess &process, qint64 timeoutMs, const std::atomic<bool> *cancel);
 

@@ -5,6 +5,7 @@
 #include "pipewriter.h"
 #include "screenpixels.h"
 #include "unprivileged.h"
+#include "waitfor.h"
 #include "xvfbdisplay.h"
 
 #include <QDeadlineTimer>
@@ -23,6 +24,9 @@ namespace {
 // Generous against a loaded machine, yet far from forever: a program that
 // blocks in open() on a pipe never gets there.
 constexpr int quitBudgetMs = 20000;
+// For a window or a picture to show: a sanitizer build on a busy two-core
+// machine needs many times what a quiet one does.
+constexpr int appearBudgetMs = 60000;
 constexpr qint64 memoryBoundKiB = 1024 * 1024;
 
 const QColor red(0xd0, 0x30, 0x20);
@@ -34,20 +38,6 @@ QString picture(const QString &path, QColor colour)
     QImage image(640, 480, QImage::Format_RGB32);
     image.fill(colour);
     return image.save(path) ? path : QString();
-}
-
-// Polls the condition until it holds or timeoutMs of real time have passed;
-// QTRY counts its own steps instead, which a screenshot per step stretches.
-template <typename Condition>
-bool waitFor(Condition condition, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
 }
 
 // The largest the process has been, in KiB; -1 once it is gone.
@@ -122,7 +112,7 @@ class OutsideFilesTest : public QObject
                 m_window = m_display->windowOf(m_program.processId());
             return !m_window.isEmpty();
         };
-        QVERIFY(waitFor(found, 20000));
+        QVERIFY(waitFor(found, appearBudgetMs));
     }
 
     // Notes the peak; a program past the bound is stopped at once, before it
@@ -209,7 +199,7 @@ private slots:
         PipeWriter pipe(m_dir.filePath(name));
         QVERIFY(pipe.made());
         start({m_dir.filePath(name)});
-        QVERIFY(waitFor([&] { return errorShown(); }, 20000));
+        QVERIFY(waitFor([&] { return errorShown(); }, appearBudgetMs));
         QElapsedTimer quitting;
         quitting.start();
         quitCleanly();
@@ -231,11 +221,11 @@ private slots:
         QVERIFY(socket >= 0);
 
         start({folder});
-        QVERIFY(waitFor([&] { return pixelsNear(window(), red) > 1000; }, 20000)); // its tile in the grid
+        QVERIFY(waitFor([&] { return pixelsNear(window(), red) > 1000; }, appearBudgetMs)); // its tile in the grid
         keys({QStringLiteral("Escape")});
-        QVERIFY(waitFor([&] { return pixelsNear(window(), red) > 100000; }, 20000));
+        QVERIFY(waitFor([&] { return pixelsNear(window(), red) > 100000; }, appearBudgetMs));
         keys({QStringLiteral("n")});
-        QVERIFY(waitFor([&] { return pixelsNear(window(), green) > 100000; }, 20000));
+        QVERIFY(waitFor([&] { return pixelsNear(window(), green) > 100000; }, appearBudgetMs));
         quitCleanly();
         ::close(socket);
         QVERIFY2(!pipe.released(), "something opened the pipe");
@@ -259,13 +249,13 @@ private slots:
         QVERIFY(writeFile(path, gifOfTinyFrames(frameSize, frames)));
         start({path});
         // The first frame, all red, or an error when that frame alone is too large.
-        QVERIFY(waitFor([&] { return !watchMemory() || pixelsNear(window(), red) > 100000 || errorShown(); }, 30000));
+        QVERIFY(waitFor([&] { return !watchMemory() || pixelsNear(window(), red) > 100000 || errorShown(); }, appearBudgetMs));
         QVERIFY2(watchMemory(), qPrintable(QStringLiteral("peak %1 KiB").arg(m_peakKiB)));
         const int darkBefore = pixelsNear(window(), helpPanel, QRect(), 12);
         QElapsedTimer asked;
         asked.start();
         keys({QStringLiteral("question")});
-        QVERIFY(waitFor([&] { return !watchMemory() || helpShown(darkBefore); }, 10000));
+        QVERIFY(waitFor([&] { return !watchMemory() || helpShown(darkBefore); }, appearBudgetMs));
         qInfo("help shown %lld ms after the key", asked.elapsed());
         QVERIFY2(watchMemory(), qPrintable(QStringLiteral("peak %1 KiB").arg(m_peakKiB)));
         keys({QStringLiteral("question")});
@@ -298,7 +288,7 @@ private slots:
         QVERIFY(QFile::setPermissions(m_dir.filePath(QStringLiteral("shut")),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         start({m_dir.filePath(opened)});
-        QVERIFY(waitFor([&] { return errorShown(); }, 20000));
+        QVERIFY(waitFor([&] { return errorShown(); }, appearBudgetMs));
         quitCleanly();
         for (const QString &folder : {QStringLiteral("sealed"), QStringLiteral("shut")})
             QFile::setPermissions(m_dir.filePath(folder),
@@ -321,7 +311,7 @@ private slots:
         for (int round = 1; round <= 12; ++round) {
             QTemporaryDir cache;
             start({folder}, cache.path());
-            QVERIFY2(waitFor([&] { return runsFfmpeg(m_program.processId()); }, 20000),
+            QVERIFY2(waitFor([&] { return runsFfmpeg(m_program.processId()); }, appearBudgetMs),
                      "no thumbnail was being made");
             keys({QStringLiteral("q")});
             QVERIFY2(m_program.waitForFinished(quitBudgetMs), "Q did not quit");
@@ -347,11 +337,11 @@ private slots:
         QFETCH(bool, openFirst);
         const QString path = picture(m_dir.filePath(QStringLiteral("still.png")), green);
         start({path});
-        QVERIFY(waitFor([&] { return pixelsNear(window(), green) > 100000; }, 20000));
+        QVERIFY(waitFor([&] { return pixelsNear(window(), green) > 100000; }, appearBudgetMs));
         if (openFirst) {
             const int darkBefore = pixelsNear(window(), helpPanel, QRect(), 12);
             keys({QStringLiteral("question")});
-            QVERIFY(waitFor([&] { return helpShown(darkBefore); }, 10000));
+            QVERIFY(waitFor([&] { return helpShown(darkBefore); }, appearBudgetMs));
         }
         keys({QStringLiteral("question"), QStringLiteral("q")}, 50);
         QVERIFY2(m_program.waitForFinished(quitBudgetMs), "Q was lost");

@@ -3,6 +3,7 @@
 #include "guitestmain.h"
 #include "playerctl.h"
 #include "screenpixels.h"
+#include "waitfor.h"
 #include "xvfbdisplay.h"
 
 #include <QDBusConnection>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -278,6 +280,37 @@ private slots:
         quitOverBus(program);
         const double resume = resumeOf(second, env);
         QVERIFY2(resume >= 96, qPrintable(QString::number(resume)));
+    }
+
+    // Opening the video that plays starts it afresh, and its frames show:
+    // the clip is red for three seconds, then blue, so red on screen after
+    // the blue can only come from the reopened clip. The controls shade the
+    // picture, so colours are told by which channel leads.
+    void reopeningThePlayingVideoShowsIt()
+    {
+        const QString clip = fixture(QStringLiteral("redthenblue.mkv"),
+                                     {"-f", "lavfi", "-i", "color=c=0xd03020:s=640x360:r=25:d=3", "-f", "lavfi", "-i",
+                                      "color=c=0x2850d0:s=640x360:r=25:d=57", "-filter_complex",
+                                      "[0][1]concat=n=2:v=1:a=0", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        QVERIFY(!clip.isEmpty());
+        const auto shows = [this](auto leads) {
+            const QImage screen = m_display->grab();
+            int count = 0;
+            for (int y = 0; y < screen.height(); y += 2)
+                for (int x = 0; x < screen.width(); x += 2)
+                    count += leads(screen.pixel(x, y));
+            return count > 10000;
+        };
+        const auto red = [](QRgb p) { return qRed(p) > 60 && qRed(p) > 2 * qGreen(p) && qRed(p) > 2 * qBlue(p); };
+        const auto blue = [](QRgb p) { return qBlue(p) > 60 && qBlue(p) > 2 * qRed(p) && qBlue(p) > qGreen(p) * 3 / 2; };
+        QProcess program;
+        start(program, {clip}, stateEnvironment(QStringLiteral("state-reopen")));
+        waitPlaying(program);
+        QVERIFY(waitFor([&] { return shows(blue); }, 60000));
+        playerctl({QStringLiteral("open"), QUrl::fromLocalFile(clip).toString()});
+        QVERIFY2(waitFor([&] { return shows(red); }, 60000), "the reopened clip shows no frame");
+        QVERIFY(waitFor([&] { return shows(blue); }, 60000));
+        quitOverBus(program);
     }
 
     // A clip filmed upright keeps an upright window, every time.

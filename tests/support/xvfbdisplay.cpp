@@ -3,6 +3,8 @@
 #include "processes.h"
 
 #include <QDeadlineTimer>
+#include <QtEndian>
+#include <QSysInfo>
 #include <QHash>
 
 XvfbDisplay::XvfbDisplay()
@@ -35,15 +37,61 @@ XvfbDisplay::~XvfbDisplay()
     stopServer(m_server, 3000);
 }
 
+namespace {
+
+// The screen as xwd dumps it: a header of big-endian 32-bit fields, the
+// colour map, then the rows. Xvfb at depth 24 keeps 32-bit pixels in its own
+// byte order, which on this machine is QImage's RGB32; anything else is left
+// to ImageMagick.
+QImage fromXwd(const QByteArray &dump)
+{
+    enum Field { HeaderSize, Version, Format, Depth, Width, Height, XOffset, ByteOrder, BitmapUnit, BitOrder, Pad,
+                 BitsPerPixel, BytesPerLine, VisualClass, RedMask, GreenMask, BlueMask, BitsPerRgb, MapEntries,
+                 Colours, Fields = 25 };
+    if (dump.size() < Fields * 4)
+        return QImage();
+    const auto field = [&](int index) { return qFromBigEndian<quint32>(dump.constData() + index * 4); };
+    const qint64 width = field(Width);
+    const qint64 height = field(Height);
+    const qint64 stride = field(BytesPerLine);
+    const qint64 pixels = qint64(field(HeaderSize)) + qint64(field(Colours)) * 12;
+    const bool rgb32 = QSysInfo::ByteOrder == QSysInfo::LittleEndian && field(ByteOrder) == 0
+                       && field(BitsPerPixel) == 32 && field(RedMask) == 0xff0000 && field(GreenMask) == 0xff00
+                       && field(BlueMask) == 0xff;
+    if (!rgb32 || width <= 0 || height <= 0 || stride < width * 4 || pixels + stride * height > dump.size())
+        return QImage();
+    QImage image(reinterpret_cast<const uchar *>(dump.constData() + pixels), int(width), int(height), int(stride),
+                 QImage::Format_RGB32);
+    image = image.copy();
+    // The pad byte is whatever the server left; RGB32 wants it opaque.
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xff000000;
+    }
+    return image;
+}
+
+} // namespace
+
 QImage XvfbDisplay::grab() const
 {
     QProcess shot;
-    shot.start(QStringLiteral("sh"),
-               {QStringLiteral("-c"), QStringLiteral("xwd -root -silent -display \"$1\" | convert xwd:- png:-"),
-                QStringLiteral("sh"), m_name});
+    shot.start(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent"), QStringLiteral("-display"),
+                                       m_name});
     if (!shot.waitForFinished(20000))
         return QImage();
-    return QImage::fromData(shot.readAllStandardOutput(), "PNG");
+    const QByteArray dump = shot.readAllStandardOutput();
+    const QImage direct = fromXwd(dump);
+    if (!direct.isNull())
+        return direct;
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {QStringLiteral("xwd:-"), QStringLiteral("png:-")});
+    convert.write(dump);
+    convert.closeWriteChannel();
+    if (!convert.waitForFinished(20000))
+        return QImage();
+    return QImage::fromData(convert.readAllStandardOutput(), "PNG");
 }
 
 QString XvfbDisplay::xdotool(const QStringList &arguments) const
