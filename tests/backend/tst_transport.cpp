@@ -210,8 +210,8 @@ void TransportTest::startOverForgetsTheResume()
 {
     makeReady(600000);
     Backend &b = *m_backend;
-    rememberPosition(I::statePath(b), I::source(b).toLocalFile(), 33000, 600000);
-    I::resume(b).mediumLoaded(I::source(b).toLocalFile());
+    rememberPosition(I::statePath(b), b.source().toLocalFile(), 33000, 600000);
+    I::resume(b).mediumLoaded(b.source().toLocalFile());
     QCOMPARE(I::resume(b).ready(true), qint64(30000));
     I::position(b) = 30000;
     QCOMPARE(I::resume(b).resumedFrom(), qint64(33000));
@@ -251,7 +251,7 @@ void TransportTest::stopKeepsItsStoredPosition()
 {
     makeReady(600000);
     Backend &b = *m_backend;
-    const QString path = I::source(b).toLocalFile();
+    const QString path = b.source().toLocalFile();
     I::position(b) = 120000;
     QSignalSpy playing(&b, &Backend::playingChanged);
     b.stop();
@@ -268,7 +268,7 @@ void TransportTest::resumeWaitsForSeekingAndKeepsTheStoredPosition()
 {
     makeReady(600000);
     Backend &b = *m_backend;
-    const QString path = I::source(b).toLocalFile();
+    const QString path = b.source().toLocalFile();
     rememberPosition(I::statePath(b), path, 65000, 600000);
     // Ready, but not yet able to seek.
     I::seekable(b) = false;

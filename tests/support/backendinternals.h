@@ -16,13 +16,11 @@ struct BackendInternals
     static void emitAllChanged(Backend &b) { b.emitAllChanged(); }
     static void setErrorKind(Backend &b, int kind) { b.setErrorKind(kind); }
     static void savePosition(Backend &b) { b.savePosition(); }
-    static void updateInfo(Backend &b) { b.updateInfo(); }
     static void applyVolume(Backend &b) { b.applyVolume(); }
     static void reapplyBoostOnPlay(Backend &b) { b.reapplyBoostOnPlay(); }
     static void ensurePlayer(Backend &b) { b.ensurePlayer(); }
     static void onMediaStatusChanged(Backend &b) { b.onMediaStatusChanged(); }
     static void onFirstReady(Backend &b) { b.onFirstReady(); }
-    static void onPlayerSourceChanged(Backend &b) { b.onPlayerSourceChanged(); }
     static FrameRelay &frames(Backend &b) { return b.m_frames; }
     static QVideoFrame lastFrameCopy(Backend &b) { return b.m_frames.lastFrame(); }
     static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
@@ -48,17 +46,11 @@ struct BackendInternals
         return b.findChild<QVideoSink *>(QString(), Qt::FindDirectChildrenOnly);
     }
     static QVideoFrame &heldFrame(Backend &b) { return b.m_heldFrame; }
-    static bool &onSource(Backend &b) { return b.m_medium.onSource; }
     static QStringList &playlist(Backend &b) { return b.m_playlist; }
     static int &playlistIndex(Backend &b) { return b.m_playlistIndex; }
     static QUrl &source(Backend &b) { return b.m_source; }
-    static qint64 &mediaGeneration(Backend &b) { return b.m_mediaGeneration; }
-    static qint64 &openGeneration(Backend &b) { return b.m_openGeneration; }
     static CancelFlag &cancelFlag(Backend &b) { return b.m_cancelFlag; }
     static QString &title(Backend &b) { return b.m_medium.title; }
-    static QString &artist(Backend &b) { return b.m_medium.artist; }
-    static QString &coverArt(Backend &b) { return b.m_medium.coverArt; }
-    static bool &coverArtStarted(Backend &b) { return b.m_medium.coverArtStarted; }
     static int &errorKind(Backend &b) { return b.m_medium.errorKind; }
     static bool &stopped(Backend &b) { return b.m_medium.stopped; }
     static qint64 &position(Backend &b) { return b.m_medium.position; }
@@ -67,13 +59,7 @@ struct BackendInternals
     static bool &hasVideo(Backend &b) { return b.m_hasVideo; }
     static bool &ended(Backend &b) { return b.m_medium.ended; }
     static bool &loaded(Backend &b) { return b.m_medium.loaded; }
-    static QSize &videoSize(Backend &b) { return b.m_medium.videoSize; }
     static bool &videoRotated(Backend &b) { return b.m_medium.videoRotated; }
-    static double &volume(Backend &b) { return b.m_volume; }
-    static bool &looping(Backend &b) { return b.m_looping; }
-    static bool &pauseNextLoad(Backend &b) { return b.m_pauseNextLoad; }
-    static bool &pausedOnLoad(Backend &b) { return b.m_pausedOnLoad; }
-    static bool &muted(Backend &b) { return b.m_muted; }
     static double &rate(Backend &b) { return b.m_rate; }
     static MediaInfo &mediaInfo(Backend &b) { return b.m_medium.mediaInfo; }
     static bool &probed(Backend &b) { return b.m_medium.probed; }
@@ -84,27 +70,13 @@ struct BackendInternals
     static QList<SubtitleTrack> &subtitleTracks(Backend &b) { return b.m_medium.subtitleTracks; }
     static int &subtitleIndex(Backend &b) { return b.m_medium.subtitleIndex; }
     static QList<subtitles::Cue> &activeCues(Backend &b) { return b.m_medium.activeCues; }
-    static QString &sinkSubtitleText(Backend &b) { return b.m_medium.sinkSubtitleText; }
-    static QString &subtitleText(Backend &b) { return b.m_medium.subtitleText; }
     static QStringList &audioLabels(Backend &b) { return b.m_medium.audioLabels; }
     static QStringList &audioLanguages(Backend &b) { return b.m_medium.audioLanguages; }
     static int &audioIndex(Backend &b) { return b.m_medium.audioIndex; }
-    static QVariantList &chapters(Backend &b) { return b.m_medium.chapters; }
     static QList<Chapter> &chapterList(Backend &b) { return b.m_medium.chapterList; }
-    static QString &chapterTitle(Backend &b) { return b.m_medium.chapterTitle; }
-    static QVariantList &info(Backend &b) { return b.m_medium.info; }
     static bool &isPicture(Backend &b) { return b.m_medium.isPicture; }
-    static PictureInfo &pictureInfo(Backend &b) { return b.m_medium.pictureInfo; }
-    static int &rotation(Backend &b) { return b.m_medium.rotation; }
-    static int &reloadCount(Backend &b) { return b.m_medium.reloadCount; }
     static QFileSystemWatcher &watcher(Backend &b) { return b.m_watcher; }
     static QTimer &reloadTimer(Backend &b) { return b.m_reloadTimer; }
-    static QList<TrashEntry> &trashStack(Backend &b) { return b.m_trashStack; }
     static QTimer &previewTimer(Backend &b) { return b.m_previewTimer; }
     static bool &previewsPending(Backend &b) { return b.m_medium.previewsPending; }
-    static QUrl &previewSource(Backend &b) { return b.m_medium.previewSource; }
-    static int &previewCount(Backend &b) { return b.m_medium.previewCount; }
-    static int &previewColumns(Backend &b) { return b.m_medium.previewColumns; }
-    static QSize &previewTileSize(Backend &b) { return b.m_medium.previewTileSize; }
-    static double &previewInterval(Backend &b) { return b.m_medium.previewInterval; }
 };
