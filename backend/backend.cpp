@@ -15,7 +15,6 @@ namespace {
 
 // wpctl raises the stream above what the audio output alone can give.
 constexpr double boostedMaxVolume = 1.5;
-constexpr int reloadDelayMs = 300;
 constexpr int pauseCheckMs = 500;
 
 } // namespace
@@ -47,12 +46,7 @@ Backend::Backend(const Options &options, QObject *parent)
                           m_maxVolume);
     m_muted = m_stateWriter.preference(QStringLiteral("muted")).toBool(false);
 
-    m_reloadTimer.setSingleShot(true);
-    m_reloadTimer.setInterval(reloadDelayMs);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &Backend::onWatchedFileChanged);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
-            &Backend::onWatchedFolderChanged);
-    connect(&m_reloadTimer, &QTimer::timeout, this, &Backend::onReloadTimer);
+    connect(&m_pictureWatch, &PictureWatch::reloadDue, this, &Backend::reloadPicture);
 
     m_pauseCheck.setInterval(pauseCheckMs);
     connect(&m_pauseCheck, &QTimer::timeout, this, &Backend::checkPause);
@@ -103,10 +97,7 @@ void Backend::resetMedia()
     m_previews.cancel();
     m_previewTimer.stop();
     m_pauseCheck.stop();
-    m_reloadTimer.stop();
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
-    if (!watched.isEmpty())
-        m_watcher.removePaths(watched);
+    m_pictureWatch.stop();
 
     // Work still running for the old medium holds the old flag and sees it raised.
     if (m_cancelFlag)

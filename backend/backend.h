@@ -5,6 +5,7 @@
 #include "medium.h"
 #include "mediainfo.h"
 #include "picture.h"
+#include "picturewatch.h"
 #include "previews.h"
 #include "resumetracker.h"
 #include "statewriter.h"
@@ -13,7 +14,6 @@
 #include "trash.h"
 #include "volumeboost.h"
 
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -277,9 +277,7 @@ private:
     void showPicture(const QString &path);
     void readPicture();
     void applyPictureInfo(const PictureInfo &info);
-    void onWatchedFileChanged(const QString &path);
-    void onWatchedFolderChanged(const QString &folder);
-    void onReloadTimer();
+    void reloadPicture();
 
     // Player and frames (backendplayer.cpp)
     void ensurePlayer();
@@ -397,9 +395,7 @@ private:
     qint64 m_pauseMarkUs = -1;    // the frame time the picture must stay near
     int m_pauseChecks = 0;
 
-    // Picture
-    QFileSystemWatcher m_watcher;
-    QTimer m_reloadTimer;
+    PictureWatch m_pictureWatch;
 
     // Trash
     QList<TrashEntry> m_trashStack;

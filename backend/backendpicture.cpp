@@ -46,11 +46,7 @@ void Backend::showPicture(const QString &path)
         const QFileInfo file(m_source.toLocalFile());
         m_medium.errorKind = localFileError(file.filePath());
         if (m_medium.errorKind == NoError) {
-            // The folder is watched too: an editor that deletes the file and
-            // writes it anew later than the reload delay would otherwise leave
-            // it unwatched for good.
-            m_watcher.addPath(file.filePath());
-            m_watcher.addPath(file.absolutePath());
+            m_pictureWatch.watch(file.filePath());
             readPicture();
         }
     }
@@ -88,31 +84,10 @@ void Backend::applyPictureInfo(const PictureInfo &info)
     emit metadataChanged();
 }
 
-void Backend::onWatchedFileChanged(const QString &path)
+void Backend::reloadPicture()
 {
-    if (m_medium.isPicture && m_source.isLocalFile() && m_source.toLocalFile() == path)
-        m_reloadTimer.start();
-}
-
-void Backend::onWatchedFolderChanged(const QString &)
-{
-    // Only a picture that dropped out of the watch matters here; changes to a
-    // watched file arrive through onWatchedFileChanged.
-    if (!m_medium.isPicture || !m_source.isLocalFile())
+    if (!m_medium.isPicture)
         return;
-    const QString path = m_source.toLocalFile();
-    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
-        m_reloadTimer.start();
-}
-
-void Backend::onReloadTimer()
-{
-    const QString path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
-    if (!m_medium.isPicture || !QFileInfo::exists(path))
-        return;
-    // A file replaced by renaming drops out of the watch.
-    if (!m_watcher.files().contains(path))
-        m_watcher.addPath(path);
     ++m_medium.reloadCount;
     readPicture();
     emit pictureChanged();

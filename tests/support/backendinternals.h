@@ -24,7 +24,7 @@ struct BackendInternals
     static FrameRelay &frames(Backend &b) { return b.m_frames; }
     static QVideoFrame lastFrameCopy(Backend &b) { return b.m_frames.lastFrame(); }
     static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
-    static void onReloadTimer(Backend &b) { b.onReloadTimer(); }
+    static PictureWatch &pictureWatch(Backend &b) { return b.m_pictureWatch; }
     static void setAudioTrack(Backend &b, int index, bool remember) { b.setAudioTrack(index, remember); }
     static void setSubtitleTrack(Backend &b, int choice, bool remember) { b.setSubtitleTrack(choice, remember); }
     static int playerErrorKind(int error) { return Backend::playerErrorKind(error); }
@@ -75,8 +75,6 @@ struct BackendInternals
     static int &audioIndex(Backend &b) { return b.m_medium.audioIndex; }
     static QList<Chapter> &chapterList(Backend &b) { return b.m_medium.chapterList; }
     static bool &isPicture(Backend &b) { return b.m_medium.isPicture; }
-    static QFileSystemWatcher &watcher(Backend &b) { return b.m_watcher; }
-    static QTimer &reloadTimer(Backend &b) { return b.m_reloadTimer; }
     static QTimer &previewTimer(Backend &b) { return b.m_previewTimer; }
     static bool &previewsPending(Backend &b) { return b.m_medium.previewsPending; }
 };
