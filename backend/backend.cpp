@@ -7,7 +7,6 @@
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaPlayer>
-#include <QMutexLocker>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -16,7 +15,6 @@ namespace {
 
 // wpctl raises the stream above what the audio output alone can give.
 constexpr double boostedMaxVolume = 1.5;
-constexpr int reloadDelayMs = 300;
 constexpr int pauseCheckMs = 500;
 
 } // namespace
@@ -48,12 +46,7 @@ Backend::Backend(const Options &options, QObject *parent)
                           m_maxVolume);
     m_muted = m_stateWriter.preference(QStringLiteral("muted")).toBool(false);
 
-    m_reloadTimer.setSingleShot(true);
-    m_reloadTimer.setInterval(reloadDelayMs);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &Backend::onWatchedFileChanged);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
-            &Backend::onWatchedFolderChanged);
-    connect(&m_reloadTimer, &QTimer::timeout, this, &Backend::onReloadTimer);
+    connect(&m_pictureWatch, &PictureWatch::reloadDue, this, &Backend::reloadPicture);
 
     m_pauseCheck.setInterval(pauseCheckMs);
     connect(&m_pauseCheck, &QTimer::timeout, this, &Backend::checkPause);
@@ -67,6 +60,8 @@ Backend::Backend(const Options &options, QObject *parent)
     connect(this, &Backend::videoSizeChanged, this, &Backend::onPreviewInputChanged);
     connect(this, &Backend::infoChanged, this, &Backend::onPreviewInputChanged);
     connect(&m_previews, &frames::Previews::ready, this, &Backend::onPreviewsReady);
+    connect(&m_frames, &FrameRelay::frameSizeChanged, this, &Backend::applyVideoSize,
+            Qt::QueuedConnection);
 }
 
 Backend::Backend(QObject *parent) : Backend(Options(), parent) {}
@@ -84,13 +79,11 @@ Backend::~Backend()
     // The player's sink calls the frame handler directly on a decoder thread.
     // The player goes first, detached and stopped, so that no handler can
     // still run when the mutexes and the last frame below are destroyed.
-    QVideoSink *sink = nullptr;
-    {
-        const QMutexLocker lock(&m_rhiMutex);
-        sink = std::exchange(m_videoSink, nullptr);
-    }
-    if (sink)
+    QVideoSink *sink = m_frames.takePlayerSink();
+    if (sink) {
         disconnect(sink, nullptr, this, nullptr);
+        disconnect(sink, nullptr, &m_frames, nullptr);
+    }
     disconnect(m_player, nullptr, this, nullptr);
     m_player->setVideoSink(nullptr);
     m_player->stop();
@@ -103,73 +96,18 @@ void Backend::resetMedia()
 {
     m_previews.cancel();
     m_previewTimer.stop();
-    m_previewsPending = false;
     m_pauseCheck.stop();
-    m_stepTarget = -1;
+    m_pictureWatch.stop();
 
     // Work still running for the old medium holds the old flag and sees it raised.
     if (m_cancelFlag)
         m_cancelFlag->store(true);
     m_cancelFlag = makeCancelFlag();
 
-    m_title.clear();
-    m_artist.clear();
-    m_coverArt.clear();
-    m_coverArtStarted = false;
-    m_errorKind = NoError;
-    m_stopped = false;
-    m_position = 0;
-    m_ended = false;
-    m_loaded = false;
-    m_onSource = false;
-
-    {
-        const QMutexLocker lock(&m_frameMutex);
-        ++m_mediaGeneration;
-        m_lastFrame = QVideoFrame();
-        m_lastFrameSize = QSize(-1, -1);
-        m_framesAccepted = false;
-    }
+    m_frames.newMedium(++m_mediaGeneration);
+    m_medium = Medium();
+    m_resume.forget();
     emit pictureCleared();
-
-    m_videoSize = QSize(-1, -1);
-    m_videoRotated = false;
-
-    m_mediaInfo = MediaInfo();
-    m_probed = false;
-    m_playerTracksReady = false;
-    m_tracksReady = false;
-
-    m_subtitleFiles.clear();
-    m_subtitleTracks.clear();
-    m_subtitleIndex = -1;
-    m_activeCues.clear();
-    m_sinkSubtitleText.clear();
-    m_subtitleText.clear();
-    m_audioLabels.clear();
-    m_audioLanguages.clear();
-    m_audioIndex = -1;
-
-    m_chapters.clear();
-    m_chapterList.clear();
-    m_chapterTitle.clear();
-    m_info.clear();
-
-    m_previewSource.clear();
-    m_isPicture = false;
-    m_previewCount = 0;
-    m_previewColumns = 10;
-    m_previewTileSize = QSize(-1, -1);
-    m_previewInterval = 0;
-
-    m_pictureInfo = PictureInfo();
-    m_rotation = 0;
-    m_reloadCount = 0;
-
-    m_reloadTimer.stop();
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
-    if (!watched.isEmpty())
-        m_watcher.removePaths(watched);
 }
 
 void Backend::stopPlayer()
@@ -218,23 +156,36 @@ void Backend::emitAllChanged()
 
 void Backend::setErrorKind(int kind)
 {
-    if (m_errorKind == kind)
+    if (m_medium.errorKind == kind)
         return;
-    m_errorKind = kind;
+    m_medium.errorKind = kind;
     emit errorChanged();
+}
+
+void Backend::savePosition()
+{
+    ResumeTracker::Place place;
+    place.playable = m_player && !m_medium.isPicture && m_medium.errorKind == NoError;
+    place.path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
+    place.loaded = m_medium.loaded;
+    place.stopped = m_medium.stopped;
+    place.ended = m_medium.ended;
+    place.positionMs = m_medium.position;
+    place.durationMs = m_duration;
+    m_resume.store(place);
 }
 
 void Backend::close()
 {
     savePosition();
-    m_loaded = false;
-    m_onSource = false;
+    m_medium.loaded = false;
+    m_medium.onSource = false;
     m_pauseCheck.stop();
     m_previews.cancel();
     m_previewTimer.stop();
     // The stopped player still reports its medium's facts, each of which
     // would otherwise start the previews again.
-    m_previewsPending = false;
+    m_medium.previewsPending = false;
     if (m_cancelFlag)
         m_cancelFlag->store(true);
     if (m_player)
@@ -253,12 +204,12 @@ QString Backend::fileName() const
 
 QString Backend::title() const
 {
-    return m_title.isEmpty() ? fileName() : m_title;
+    return m_medium.title.isEmpty() ? fileName() : m_medium.title;
 }
 
 QString Backend::error() const
 {
-    switch (m_errorKind) {
+    switch (m_medium.errorKind) {
     case Missing:
         return tr("%1 doesn't exist.").arg(fileName());
     case Unreadable:

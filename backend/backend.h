@@ -1,18 +1,19 @@
 #pragma once
 
 #include "cancelflag.h"
-#include "chapter.h"
+#include "framerelay.h"
+#include "medium.h"
 #include "mediainfo.h"
 #include "picture.h"
+#include "picturewatch.h"
 #include "previews.h"
+#include "resumetracker.h"
 #include "statewriter.h"
 #include "subtitles.h"
 #include "subtitletrack.h"
 #include "trash.h"
 #include "volumeboost.h"
 
-#include <QFileSystemWatcher>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -114,22 +115,22 @@ public:
     QUrl source() const { return m_source; }
     bool playerReady() const { return m_player != nullptr; }
     bool hasMedia() const { return !m_source.isEmpty(); }
-    bool isPicture() const { return m_isPicture; }
+    bool isPicture() const { return m_medium.isPicture; }
     QUrl pictureSource() const;
-    QSize pictureSize() const { return m_pictureInfo.size; }
+    QSize pictureSize() const { return m_medium.pictureInfo.size; }
     // An animation too large to keep all its frames shows as a still picture.
     bool animated() const;
-    bool vector() const { return m_pictureInfo.vector; }
-    bool transparent() const { return m_pictureInfo.transparent; }
-    int rotation() const { return m_rotation; }
+    bool vector() const { return m_medium.pictureInfo.vector; }
+    bool transparent() const { return m_medium.pictureInfo.transparent; }
+    int rotation() const { return m_medium.rotation; }
     QString fileName() const;
     QString title() const;
-    QString artist() const { return m_artist; }
-    QString coverArt() const { return m_coverArt; }
+    QString artist() const { return m_medium.artist; }
+    QString coverArt() const { return m_medium.coverArt; }
     bool playing() const;
     bool loading() const;
-    bool ended() const { return m_ended; }
-    qint64 position() const { return m_position; }
+    bool ended() const { return m_medium.ended; }
+    qint64 position() const { return m_medium.position; }
     qint64 duration() const { return m_duration; }
     bool seekable() const { return m_seekable; }
     bool hasVideo() const { return m_hasVideo; }
@@ -140,25 +141,25 @@ public:
     bool looping() const { return m_looping; }
     double rate() const { return m_rate; }
     QString error() const;
-    bool stopped() const { return m_stopped; }
-    QString subtitleText() const { return m_subtitleText; }
+    bool stopped() const { return m_medium.stopped; }
+    QString subtitleText() const { return m_medium.subtitleText; }
     QString subtitleLabel() const;
-    int subtitleChoices() const { return int(m_subtitleTracks.size()); }
+    int subtitleChoices() const { return int(m_medium.subtitleTracks.size()); }
     QString audioLabel() const;
-    int audioTracks() const { return int(m_audioLabels.size()); }
-    QVariantList chapters() const { return m_chapters; }
-    QString chapterTitle() const { return m_chapterTitle; }
-    QVariantList info() const { return m_info; }
+    int audioTracks() const { return int(m_medium.audioLabels.size()); }
+    QVariantList chapters() const { return m_medium.chapters; }
+    QString chapterTitle() const { return m_medium.chapterTitle; }
+    QVariantList info() const { return m_medium.info; }
     int playlistIndex() const { return m_playlistIndex; }
     int playlistCount() const { return int(m_playlist.size()); }
     QStringList playlist() const { return m_playlist; }
     QString nextName() const;
     bool canEdit() const;
-    QUrl previewSource() const { return m_previewSource; }
-    int previewCount() const { return m_previewCount; }
-    int previewColumns() const { return m_previewColumns; }
-    QSize previewTileSize() const { return m_previewTileSize; }
-    double previewInterval() const { return m_previewInterval; }
+    QUrl previewSource() const { return m_medium.previewSource; }
+    int previewCount() const { return m_medium.previewCount; }
+    int previewColumns() const { return m_medium.previewColumns; }
+    QSize previewTileSize() const { return m_medium.previewTileSize; }
+    double previewInterval() const { return m_medium.previewInterval; }
 
     Q_INVOKABLE void open(const QStringList &arguments);
     Q_INVOKABLE void openUrls(const QList<QUrl> &urls);
@@ -276,19 +277,16 @@ private:
     void showPicture(const QString &path);
     void readPicture();
     void applyPictureInfo(const PictureInfo &info);
-    void onWatchedFileChanged(const QString &path);
-    void onWatchedFolderChanged(const QString &folder);
-    void onReloadTimer();
+    void reloadPicture();
 
     // Player and frames (backendplayer.cpp)
     void ensurePlayer();
     void onPlayerSourceChanged();
-    void onVideoFrame(const QVideoFrame &frame);
     void applyVideoSize(qint64 generation, QSize size, bool rotated);
     void onPlaybackStateChanged();
     void onMediaStatusChanged();
     void onFirstReady();
-    void applyResume();
+    void resumeAt(qint64 ms);
     void onPositionChanged(qint64 ms);
     void onDurationChanged(qint64 ms);
     void onSeekableChanged(bool seekable);
@@ -333,6 +331,7 @@ private:
     void applyVolume();
     // The player began to play: the stream level is set again.
     void reapplyBoostOnPlay();
+    // Hands the place left to the resume tracker.
     void savePosition();
 
     // File actions and the chooser's answers (backendactions.cpp)
@@ -352,52 +351,31 @@ private:
     // Player and frames. The player, its output and its sink are children.
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audioOutput = nullptr;
-    QVideoSink *m_videoSink = nullptr;  // guarded by m_rhiMutex
-    QMutex m_frameMutex;
-    QVideoFrame m_lastFrame;            // guarded by m_frameMutex
-    QSize m_lastFrameSize{-1, -1};      // guarded by m_frameMutex
-    // Closed by a change of medium until the player has the new source.
-    bool m_framesAccepted = true;       // guarded by m_frameMutex
-    // The player reports on the current medium: closed by a change of medium
-    // and by close, opened when the player takes the new source. What the
-    // old pipeline says while it stops is not news of the new medium.
-    bool m_onSource = false;
-    QMutex m_sinkMutex;
-    QVideoSink *m_qmlSink = nullptr;    // guarded by m_sinkMutex
-    QVideoFrame m_heldFrame;
-    QMutex m_rhiMutex;
-    QRhi *m_rhi = nullptr;              // guarded by m_rhiMutex
+    FrameRelay m_frames;
+    QVideoFrame m_heldFrame;  // for a save whose file is being chosen
 
     // Playlist
     QStringList m_playlist;
     int m_playlistIndex = -1;
     QUrl m_source;
 
+    // The item on screen; forgotten whole by resetMedia.
+    Medium m_medium;
+
     // Generations: a late result whose counter moved on is dropped.
-    qint64 m_mediaGeneration = 0;  // written under m_frameMutex
+    qint64 m_mediaGeneration = 0;
     qint64 m_openGeneration = 0;
     CancelFlag m_cancelFlag;        // of the current medium; null before the first
 
     // Preferences and the state-file writes
     StateWriter m_stateWriter;
+    ResumeTracker m_resume{m_stateWriter};
 
-    // Metadata
-    QString m_title;
-    QString m_artist;
-    QString m_coverArt;
-    bool m_coverArtStarted = false;
-
-    // Media state
-    int m_errorKind = NoError;
-    bool m_stopped = false;
-    qint64 m_position = 0;
+    // What the player reports of its medium; kept over a change of medium
+    // until the player reports the new one's.
     qint64 m_duration = 0;
     bool m_seekable = false;
     bool m_hasVideo = false;
-    bool m_ended = false;
-    bool m_loaded = false;
-    QSize m_videoSize{-1, -1};
-    bool m_videoRotated = false;
 
     // Volume
     double m_volume = 1.0;
@@ -411,45 +389,13 @@ private:
     bool m_muted = false;
     double m_rate = 1.0;
 
-    // Probe
-    MediaInfo m_mediaInfo;
-    bool m_probed = false;
-    bool m_playerTracksReady = false;
-    bool m_tracksReady = false;
-    qint64 m_resumePosition = -1;
-    qint64 m_resumedFrom = -1;
-    qint64 m_pendingResume = -1;  // ready, waiting to become seekable
-    qint64 m_stepTarget = -1;     // where the last frame step went
     // A pause asked for while GStreamer's pipeline is still starting can be
     // reported done while the picture runs on; it is checked and asked again.
     QTimer m_pauseCheck;
     qint64 m_pauseMarkUs = -1;    // the frame time the picture must stay near
     int m_pauseChecks = 0;
 
-    // Tracks
-    QList<subtitles::SubtitleFile> m_subtitleFiles;
-    QList<SubtitleTrack> m_subtitleTracks;
-    int m_subtitleIndex = -1;
-    QList<subtitles::Cue> m_activeCues;
-    QString m_sinkSubtitleText;
-    QString m_subtitleText;
-    QStringList m_audioLabels;
-    QStringList m_audioLanguages;
-    int m_audioIndex = -1;
-
-    // Chapters and info
-    QVariantList m_chapters;
-    QList<Chapter> m_chapterList;
-    QString m_chapterTitle;
-    QVariantList m_info;
-
-    // Picture
-    bool m_isPicture = false;
-    PictureInfo m_pictureInfo;
-    int m_rotation = 0;
-    int m_reloadCount = 0;
-    QFileSystemWatcher m_watcher;
-    QTimer m_reloadTimer;
+    PictureWatch m_pictureWatch;
 
     // Trash
     QList<TrashEntry> m_trashStack;
@@ -457,10 +403,4 @@ private:
     // Seek previews
     frames::Previews m_previews;
     QTimer m_previewTimer;
-    bool m_previewsPending = false;
-    QUrl m_previewSource;
-    int m_previewCount = 0;
-    int m_previewColumns = 10;
-    QSize m_previewTileSize{-1, -1};
-    double m_previewInterval = 0;
 };

@@ -92,20 +92,19 @@ void Backend::openDialog()
 QVideoFrame Backend::frameOnScreen()
 {
     // Copied at once: the frame thread replaces it while the work runs.
-    const QMutexLocker lock(&m_frameMutex);
-    return m_lastFrame;
+    return m_frames.lastFrame();
 }
 
 void Backend::copy()
 {
-    if (!m_isPicture) {
+    if (!m_medium.isPicture) {
         copyFrame();
         return;
     }
-    if (!m_source.isLocalFile() || m_errorKind != NoError)
+    if (!m_source.isLocalFile() || m_medium.errorKind != NoError)
         return;
     const QString path = m_source.toLocalFile();
-    const int rotation = m_rotation;
+    const int rotation = m_medium.rotation;
     runTaskToEnd(
         this, [path, rotation] { return copyImage(loadPicture(path, rotation, nullptr)); },
         [](Backend *self, const CopyResult &result) {
@@ -118,7 +117,7 @@ void Backend::copyFrame()
     const QVideoFrame frame = frameOnScreen();
     if (!frame.isValid())
         return;
-    const QString clock = inforows::clockText(m_position);
+    const QString clock = inforows::clockText(m_medium.position);
     runTaskToEnd(
         this,
         [frame] { return copyImage(frame.toImage()); },
@@ -140,7 +139,7 @@ void Backend::saveFrame()
     const QString base = m_source.isLocalFile()
         ? QFileInfo(m_source.toLocalFile()).completeBaseName()
         : QStringLiteral("pelmora");
-    const QString time = inforows::clockText(m_position).replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QString time = inforows::clockText(m_medium.position).replace(QLatin1Char(':'), QLatin1Char('-'));
     // One arg() for both, so that a "%2" in the file's own name stays as it is.
     const QString name = QStringLiteral("%1-%2.png").arg(base, time);
     m_picker->save(QUrl::fromLocalFile(folder + QLatin1Char('/') + name));
@@ -184,7 +183,7 @@ void Backend::onPickerFailed(const QString &message)
 
 void Backend::print()
 {
-    if (!m_isPicture || !m_source.isLocalFile() || m_errorKind != NoError)
+    if (!m_medium.isPicture || !m_source.isLocalFile() || m_medium.errorKind != NoError)
         return;
     const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
     if (lp.isEmpty()) {
@@ -193,7 +192,7 @@ void Backend::print()
     }
     const QString path = m_source.toLocalFile();
     const QString name = fileName();
-    const int rotation = m_rotation;
+    const int rotation = m_medium.rotation;
     runTask(
         this, [lp, path, rotation] { return printing::printPicture(lp, path, rotation); },
         [name](Backend &self, const printing::Outcome &outcome) {
@@ -206,7 +205,7 @@ void Backend::print()
 
 void Backend::edit()
 {
-    const QString name = m_isPicture ? QStringLiteral("Quindle") : QStringLiteral("Brasky");
+    const QString name = m_medium.isPicture ? QStringLiteral("Quindle") : QStringLiteral("Brasky");
     // Looked up anew, unlike canEdit: a tool installed meanwhile is found.
     const QString exe = QStandardPaths::findExecutable(name.toLower());
     if (exe.isEmpty() || !m_source.isLocalFile())
@@ -225,5 +224,5 @@ bool Backend::canEdit() const
     const Editors &editors = editorsOnPath();
     if (!m_source.isLocalFile())
         return false;
-    return m_isPicture ? editors.quindle : editors.brasky;
+    return m_medium.isPicture ? editors.quindle : editors.brasky;
 }

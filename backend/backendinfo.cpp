@@ -4,14 +4,14 @@
 
 void Backend::updateInfo()
 {
-    m_info = m_isPicture ? inforows::pictureRows(fileName(), m_pictureInfo)
-                         : inforows::mediaRows(fileName(), m_mediaInfo, m_subtitleFiles);
+    m_medium.info = m_medium.isPicture ? inforows::pictureRows(fileName(), m_medium.pictureInfo)
+                         : inforows::mediaRows(fileName(), m_medium.mediaInfo, m_medium.subtitleFiles);
 }
 
 void Backend::setLanguage(const QString &language)
 {
     m_uiLanguage = language.section(QLatin1Char('-'), 0, 0);
-    if (m_tracksReady)
+    if (m_medium.tracksReady)
         updateTrackLabels();
     if (!m_source.isEmpty())
         updateInfo();

@@ -42,34 +42,34 @@ void Backend::applyMediaInfo(const MediaInfo &info, const QList<subtitles::Subti
 {
     if (generation != m_mediaGeneration)
         return;
-    m_mediaInfo = info;
-    m_subtitleFiles = files;
-    m_probed = true;
+    m_medium.mediaInfo = info;
+    m_medium.subtitleFiles = files;
+    m_medium.probed = true;
     if (info.toolMissing)
         emit notice(info.error);
 
-    m_chapters.clear();
-    m_chapterList.clear();
+    m_medium.chapters.clear();
+    m_medium.chapterList.clear();
     for (const MediaChapter &chapter : info.chapters) {
         const Chapter record{qint64(chapter.start * 1000), chapter.title};
-        m_chapterList.append(record);
-        m_chapters.append(QVariantMap{{QStringLiteral("start"), record.startMs},
+        m_medium.chapterList.append(record);
+        m_medium.chapters.append(QVariantMap{{QStringLiteral("start"), record.startMs},
                                       {QStringLiteral("title"), record.title}});
     }
     updateChapter();
 
     if (m_player)
-        m_title = mediumTitle(m_player->metaData().stringValue(QMediaMetaData::Title));
-    if (m_title.isEmpty() && !info.title.isEmpty())
-        m_title = info.title;
-    if (m_artist.isEmpty() && !info.artist.isEmpty())
-        m_artist = info.artist;
+        m_medium.title = mediumTitle(m_player->metaData().stringValue(QMediaMetaData::Title));
+    if (m_medium.title.isEmpty() && !info.title.isEmpty())
+        m_medium.title = info.title;
+    if (m_medium.artist.isEmpty() && !info.artist.isEmpty())
+        m_medium.artist = info.artist;
     updateInfo();
     emit metadataChanged();
     emit infoChanged();
     // A size that came before the probe was held back until now.
-    m_videoSize = m_videoRotated ? m_videoSize : turnedByProbe(m_videoSize);
-    if (m_videoSize.width() > 0 && m_videoSize.height() > 0)
+    m_medium.videoSize = m_medium.videoRotated ? m_medium.videoSize : turnedByProbe(m_medium.videoSize);
+    if (m_medium.videoSize.width() > 0 && m_medium.videoSize.height() > 0)
         emit videoSizeChanged();
     setupTracks();
 }
@@ -78,7 +78,7 @@ QSize Backend::turnedByProbe(QSize size) const
 {
     // A size that is still the stream's own, unturned, is shown turned when
     // the probe says the stream is turned by a quarter.
-    const MediaStream *stream = firstVideoStream(m_mediaInfo);
+    const MediaStream *stream = firstVideoStream(m_medium.mediaInfo);
     if (!stream || std::abs(stream->rotation) % 180 != 90)
         return size;
     if (size.width() > 0 && size == QSize(stream->width, stream->height))
@@ -89,19 +89,19 @@ QSize Backend::turnedByProbe(QSize size) const
 QString Backend::mediumTitle(const QString &playerTitle) const
 {
     if (!m_source.isLocalFile())
-        return playerTitle.isEmpty() ? m_title : playerTitle;
+        return playerTitle.isEmpty() ? m_medium.title : playerTitle;
     // GStreamer gives a stream's title tag as the medium's title; only the
     // probe tells the container's title from the streams' own, so a local
     // file waits for it.
-    if (!m_probed)
-        return m_title;
-    if (!m_mediaInfo.title.isEmpty())
-        return m_mediaInfo.title;
+    if (!m_medium.probed)
+        return m_medium.title;
+    if (!m_medium.mediaInfo.title.isEmpty())
+        return m_medium.mediaInfo.title;
     if (playerTitle.isEmpty())
-        return m_title;
-    for (const MediaStream &stream : m_mediaInfo.streams) {
+        return m_medium.title;
+    for (const MediaStream &stream : m_medium.mediaInfo.streams) {
         if (stream.title == playerTitle)
-            return m_title;
+            return m_medium.title;
     }
     return playerTitle;
 }
@@ -111,35 +111,35 @@ void Backend::updateMetadata()
     if (!m_player)
         return;
     const QMediaMetaData metaData = m_player->metaData();
-    const metadatamerge::Shown before{m_title, m_artist, m_videoSize, m_videoRotated};
+    const metadatamerge::Shown before{m_medium.title, m_medium.artist, m_medium.videoSize, m_medium.videoRotated};
     const metadatamerge::Shown after =
         metadatamerge::merge(before, metaData, m_player->hasVideo());
-    m_title = mediumTitle(metaData.stringValue(QMediaMetaData::Title));
-    m_artist = after.artist;
-    m_videoRotated = after.videoRotated;
+    m_medium.title = mediumTitle(metaData.stringValue(QMediaMetaData::Title));
+    m_medium.artist = after.artist;
+    m_medium.videoRotated = after.videoRotated;
     const QSize shownSize = after.videoRotated ? after.videoSize : turnedByProbe(after.videoSize);
 
-    if (m_coverArt.isEmpty() && !m_coverArtStarted) {
+    if (m_medium.coverArt.isEmpty() && !m_medium.coverArtStarted) {
         const QImage cover = metaData.value(QMediaMetaData::CoverArtImage).value<QImage>();
         if (!cover.isNull()) {
-            m_coverArtStarted = true;
+            m_medium.coverArtStarted = true;
             const qint64 generation = m_mediaGeneration;
             runTask(
                 this, [cover] { return metadatamerge::coverDataUrl(cover); },
                 [generation](Backend &self, const QString &url) {
                     if (generation != self.m_mediaGeneration)
                         return;
-                    self.m_coverArtStarted = false;
+                    self.m_medium.coverArtStarted = false;
                     if (url.isEmpty())
                         return;
-                    self.m_coverArt = url;
+                    self.m_medium.coverArt = url;
                     emit self.metadataChanged();
                 });
         }
     }
 
-    if (shownSize != m_videoSize) {
-        m_videoSize = shownSize;
+    if (shownSize != m_medium.videoSize) {
+        m_medium.videoSize = shownSize;
         emit videoSizeChanged();
     }
     emit metadataChanged();

@@ -125,15 +125,15 @@ void Backend::load(int index)
                 stopPlayer();
                 m_player->setSource(QUrl());
             }
-            m_errorKind = error;
+            m_medium.errorKind = error;
             updateInfo();
             emitAllChanged();
             return;
         }
-        m_resumePosition = m_stateWriter.loadPosition(file.filePath());
+        m_resume.mediumLoaded(file.filePath());
         startLoadJob(file.filePath());
     } else {
-        m_probed = true;
+        m_medium.probed = true;
     }
     if (m_player) {
         if (!m_player->source().isEmpty())

@@ -14,19 +14,19 @@ bool Backend::animated() const
     // decodes them. Such a file shows its first frame, decoded off the GUI
     // thread like any still picture, or when even that frame is too large,
     // an error (applyPictureInfo).
-    return m_pictureInfo.animated
-        && imagelimit::animationFits(m_pictureInfo.size, m_pictureInfo.frames, QImageReader::allocationLimit());
+    return m_medium.pictureInfo.animated
+        && imagelimit::animationFits(m_medium.pictureInfo.size, m_medium.pictureInfo.frames, QImageReader::allocationLimit());
 }
 
 QUrl Backend::pictureSource() const
 {
-    if (!m_isPicture || m_errorKind != NoError)
+    if (!m_medium.isPicture || m_medium.errorKind != NoError)
         return QUrl();
-    if (m_source.isLocalFile() && m_pictureInfo.format.isEmpty())
+    if (m_source.isLocalFile() && m_medium.pictureInfo.format.isEmpty())
         return QUrl();
     QUrl url = m_source;
-    if (m_reloadCount > 0)
-        url.setFragment(QStringLiteral("r%1").arg(m_reloadCount));
+    if (m_medium.reloadCount > 0)
+        url.setFragment(QStringLiteral("r%1").arg(m_medium.reloadCount));
     return url;
 }
 
@@ -34,7 +34,7 @@ void Backend::showPicture(const QString &path)
 {
     resetMedia();
     m_source = QUrl::fromUserInput(path, QDir::currentPath(), QUrl::AssumeLocalFile);
-    m_isPicture = true;
+    m_medium.isPicture = true;
     if (m_player) {
         stopPlayer();
         m_player->setSource(QUrl());
@@ -44,13 +44,9 @@ void Backend::showPicture(const QString &path)
     m_hasVideo = false;
     if (m_source.isLocalFile()) {
         const QFileInfo file(m_source.toLocalFile());
-        m_errorKind = localFileError(file.filePath());
-        if (m_errorKind == NoError) {
-            // The folder is watched too: an editor that deletes the file and
-            // writes it anew later than the reload delay would otherwise leave
-            // it unwatched for good.
-            m_watcher.addPath(file.filePath());
-            m_watcher.addPath(file.absolutePath());
+        m_medium.errorKind = localFileError(file.filePath());
+        if (m_medium.errorKind == NoError) {
+            m_pictureWatch.watch(file.filePath());
             readPicture();
         }
     }
@@ -62,25 +58,25 @@ void Backend::readPicture()
 {
     const QString path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
     const qint64 generation = m_mediaGeneration;
-    const int reload = m_reloadCount;
+    const int reload = m_medium.reloadCount;
     runTask(
         this, [path] { return probePicture(path); },
         [generation, reload](Backend &self, const PictureInfo &info) {
-            if (self.m_mediaGeneration == generation && self.m_reloadCount == reload
-                && self.m_isPicture)
+            if (self.m_mediaGeneration == generation && self.m_medium.reloadCount == reload
+                && self.m_medium.isPicture)
                 self.applyPictureInfo(info);
         });
 }
 
 void Backend::applyPictureInfo(const PictureInfo &info)
 {
-    m_pictureInfo = info;
+    m_medium.pictureInfo = info;
     if (!info.error.isEmpty())
         setErrorKind(PictureFormat);
     else if (info.animated && !animated()
              && !imagelimit::stillFrameFits(info.size, QImageReader::allocationLimit()))
         setErrorKind(PictureNotShown);
-    else if ((m_errorKind == PictureFormat || m_errorKind == PictureNotShown) && m_reloadCount > 0)
+    else if ((m_medium.errorKind == PictureFormat || m_medium.errorKind == PictureNotShown) && m_medium.reloadCount > 0)
         setErrorKind(NoError);
     updateInfo();
     emit pictureChanged();
@@ -88,46 +84,25 @@ void Backend::applyPictureInfo(const PictureInfo &info)
     emit metadataChanged();
 }
 
-void Backend::onWatchedFileChanged(const QString &path)
+void Backend::reloadPicture()
 {
-    if (m_isPicture && m_source.isLocalFile() && m_source.toLocalFile() == path)
-        m_reloadTimer.start();
-}
-
-void Backend::onWatchedFolderChanged(const QString &)
-{
-    // Only a picture that dropped out of the watch matters here; changes to a
-    // watched file arrive through onWatchedFileChanged.
-    if (!m_isPicture || !m_source.isLocalFile())
+    if (!m_medium.isPicture)
         return;
-    const QString path = m_source.toLocalFile();
-    if (!m_watcher.files().contains(path) && QFileInfo::exists(path))
-        m_reloadTimer.start();
-}
-
-void Backend::onReloadTimer()
-{
-    const QString path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
-    if (!m_isPicture || !QFileInfo::exists(path))
-        return;
-    // A file replaced by renaming drops out of the watch.
-    if (!m_watcher.files().contains(path))
-        m_watcher.addPath(path);
-    ++m_reloadCount;
+    ++m_medium.reloadCount;
     readPicture();
     emit pictureChanged();
 }
 
 void Backend::rotate(int degrees)
 {
-    if (!m_isPicture)
+    if (!m_medium.isPicture)
         return;
-    m_rotation = int(((qint64(m_rotation) + degrees) % 360 + 360) % 360);
+    m_medium.rotation = int(((qint64(m_medium.rotation) + degrees) % 360 + 360) % 360);
     emit rotationChanged();
 }
 
 void Backend::pictureFailed()
 {
-    if (m_isPicture && m_errorKind == NoError)
+    if (m_medium.isPicture && m_medium.errorKind == NoError)
         setErrorKind(PictureNotShown);
 }

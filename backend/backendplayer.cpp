@@ -2,24 +2,15 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
-#include <QMutexLocker>
 #include <QtDebug>
 
 #include <algorithm>
-
-namespace {
-
-// Playback resumes a little before where it was left, so that the viewer
-// finds the thread again.
-constexpr qint64 resumeLeadMs = 3000;
-
-} // namespace
 
 bool Backend::playing() const
 {
     // GStreamer stays in its playing state after an error; a medium that
     // cannot play is not playing.
-    return m_player && m_errorKind == NoError
+    return m_player && m_medium.errorKind == NoError
            && m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
@@ -40,12 +31,8 @@ void Backend::ensurePlayer()
     }
     auto *sink = new QVideoSink(this);
     m_player->setVideoSink(sink);
-    {
-        const QMutexLocker lock(&m_rhiMutex);
-        m_videoSink = sink;
-        sink->setRhi(m_rhi);
-    }
-    connect(sink, &QVideoSink::videoFrameChanged, this, &Backend::onVideoFrame,
+    m_frames.setPlayerSink(sink);
+    connect(sink, &QVideoSink::videoFrameChanged, &m_frames, &FrameRelay::offer,
             Qt::DirectConnection);
     connect(sink, &QVideoSink::subtitleTextChanged, this, &Backend::onSinkSubtitleText);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
@@ -69,51 +56,9 @@ void Backend::onPlayerSourceChanged()
     // every frame and status from here on belongs to the new medium. The
     // empty source given first to load a file afresh is not the new medium.
     const bool current = !m_player || m_player->source() == m_source;
-    {
-        const QMutexLocker lock(&m_frameMutex);
-        m_framesAccepted = current;
-    }
-    m_onSource = current && !m_source.isEmpty();
-    m_pendingResume = -1;
-}
-
-void Backend::onVideoFrame(const QVideoFrame &frame)
-{
-    if (!frame.isValid())
-        return;
-    qint64 generation = 0;
-    bool sizeChanged = false;
-    bool turned = false;
-    QSize displaySize;
-    {
-        const QMutexLocker lock(&m_frameMutex);
-        // Between a change of medium and the player's new source the old
-        // medium still decodes; such a frame must not become the new item's
-        // picture, which copy and save frame would hand out under its name.
-        if (!m_framesAccepted)
-            return;
-        m_lastFrame = frame;
-        generation = m_mediaGeneration;
-        if (frame.size() != m_lastFrameSize) {
-            m_lastFrameSize = frame.size();
-            sizeChanged = true;
-            const int angle = int(frame.rotationAngle());
-            turned = angle == 90 || angle == 270;
-            displaySize = turned ? frame.size().transposed() : frame.size();
-        }
-    }
-    {
-        const QMutexLocker lock(&m_sinkMutex);
-        if (m_qmlSink)
-            m_qmlSink->setVideoFrame(frame);
-    }
-    if (sizeChanged && displaySize.width() >= 0 && displaySize.height() >= 0) {
-        QMetaObject::invokeMethod(
-            this, [this, generation, displaySize, turned] {
-                applyVideoSize(generation, displaySize, turned);
-            },
-            Qt::QueuedConnection);
-    }
+    m_frames.openGate(current);
+    m_medium.onSource = current && !m_source.isEmpty();
+    m_resume.sourceChanged();
 }
 
 QSize Backend::videoSize() const
@@ -122,9 +67,9 @@ QSize Backend::videoSize() const
     // rotation of a turned stream is known, and the window takes a video's
     // shape once: a local file's size is shown once the probe has said
     // whether the stream is turned.
-    if (m_source.isLocalFile() && !m_probed)
+    if (m_source.isLocalFile() && !m_medium.probed)
         return QSize(-1, -1);
-    return m_videoSize;
+    return m_medium.videoSize;
 }
 
 void Backend::applyVideoSize(qint64 generation, QSize size, bool rotated)
@@ -132,39 +77,24 @@ void Backend::applyVideoSize(qint64 generation, QSize size, bool rotated)
     if (generation != m_mediaGeneration)
         return;
     // Frames without a turn of their own leave it to the metadata.
-    if (!rotated && m_videoRotated)
+    if (!rotated && m_medium.videoRotated)
         size.transpose();
     if (!rotated)
         size = turnedByProbe(size);
-    if (size == m_videoSize)
+    if (size == m_medium.videoSize)
         return;
-    m_videoSize = size;
+    m_medium.videoSize = size;
     emit videoSizeChanged();
 }
 
 void Backend::setVideoSink(QVideoSink *sink)
 {
-    const QVideoFrame frame = frameOnScreen();
-    if (sink) {
-        // An output that goes away without saying so must not be written to.
-        connect(sink, &QObject::destroyed, this, [this, sink] {
-            const QMutexLocker lock(&m_sinkMutex);
-            if (m_qmlSink == sink)
-                m_qmlSink = nullptr;
-        });
-    }
-    const QMutexLocker lock(&m_sinkMutex);
-    m_qmlSink = sink;
-    if (sink && frame.isValid())
-        sink->setVideoFrame(frame);
+    m_frames.setOutput(sink);
 }
 
 void Backend::setRhi(QRhi *rhi)
 {
-    const QMutexLocker lock(&m_rhiMutex);
-    m_rhi = rhi;
-    if (m_videoSink)
-        m_videoSink->setRhi(rhi);
+    m_frames.setRhi(rhi);
 }
 
 void Backend::onMediaStatusChanged()
@@ -172,24 +102,24 @@ void Backend::onMediaStatusChanged()
     // Stopping the old pipeline, on a change of medium or on close, reports a
     // loaded medium once more: taken as the new one's first ready status, it
     // would spend the resume jump there and let a later close store 0.
-    if (!m_onSource) {
+    if (!m_medium.onSource) {
         emit statusChanged();
         return;
     }
     switch (m_player->mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
-        if (!m_loaded)
+        if (!m_medium.loaded)
             onFirstReady();
         break;
     case QMediaPlayer::EndOfMedia:
-        m_ended = true;
-        m_position = m_duration;
+        m_medium.ended = true;
+        m_medium.position = m_duration;
         emit positionChanged();
         savePosition();
         break;
     case QMediaPlayer::InvalidMedia:
-        if (m_errorKind == NoError) {
+        if (m_medium.errorKind == NoError) {
             setErrorKind(NotPlayable);
             emit playingChanged();
         }
@@ -202,7 +132,7 @@ void Backend::onMediaStatusChanged()
 
 void Backend::onFirstReady()
 {
-    m_loaded = true;
+    m_medium.loaded = true;
     if (m_hasVideo != m_player->hasVideo()) {
         m_hasVideo = m_player->hasVideo();
         emit hasVideoChanged();
@@ -215,26 +145,19 @@ void Backend::onFirstReady()
         m_seekable = m_player->isSeekable();
         emit seekableChanged();
     }
-    // Some players call a medium loaded a moment before it can seek; the
-    // jump then waits until this medium becomes seekable.
-    if (m_resumePosition > 0) {
-        m_pendingResume = m_resumePosition;
-        if (m_seekable)
-            applyResume();
-    }
-    m_resumePosition = -1;
+    resumeAt(m_resume.ready(m_seekable));
 
-    m_previewsPending = m_options.previews && m_source.isLocalFile() && !m_pausedOnLoad;
-    if (m_previewsPending)
+    m_medium.previewsPending = m_options.previews && m_source.isLocalFile() && !m_pausedOnLoad;
+    if (m_medium.previewsPending)
         m_previewTimer.start();
 }
 
-void Backend::applyResume()
+void Backend::resumeAt(qint64 ms)
 {
-    m_resumedFrom = std::exchange(m_pendingResume, -1);
     // Taken at once, as any seek is: a save before the player reports its
     // new position would otherwise store the start and lose the resume.
-    seekTo(m_resumedFrom - resumeLeadMs);
+    if (ms >= 0)
+        seekTo(ms);
 }
 
 void Backend::onPlaybackStateChanged()
@@ -242,8 +165,8 @@ void Backend::onPlaybackStateChanged()
     if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState) {
         if (m_pausedOnLoad) {
             m_pausedOnLoad = false;
-            m_previewsPending = m_options.previews && m_loaded;
-            if (m_previewsPending)
+            m_medium.previewsPending = m_options.previews && m_medium.loaded;
+            if (m_medium.previewsPending)
                 m_previewTimer.start();
         }
         reapplyBoostOnPlay();
@@ -255,9 +178,9 @@ void Backend::onPositionChanged(qint64 ms)
 {
     // At the end the position stays at the duration, whatever the player
     // still reports on its way down.
-    if (m_ended && m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+    if (m_medium.ended && m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
         return;
-    m_position = ms;
+    m_medium.position = ms;
     emit positionChanged();
     updateSubtitleText();
     updateChapter();
@@ -273,8 +196,8 @@ void Backend::onSeekableChanged(bool seekable)
 {
     m_seekable = seekable;
     emit seekableChanged();
-    if (seekable && m_loaded && m_pendingResume > 0)
-        applyResume();
+    if (seekable && m_medium.loaded)
+        resumeAt(m_resume.seekableNow());
 }
 
 void Backend::onHasVideoChanged(bool hasVideo)
@@ -309,34 +232,34 @@ int Backend::playerErrorKind(int error)
 
 void Backend::onPreviewInputChanged()
 {
-    if (m_previewsPending && !m_previewTimer.isActive())
+    if (m_medium.previewsPending && !m_previewTimer.isActive())
         m_previewTimer.start();
 }
 
 void Backend::startPreviews()
 {
-    if (!m_previewsPending || !m_source.isLocalFile() || !m_seekable || !m_hasVideo
+    if (!m_medium.previewsPending || !m_source.isLocalFile() || !m_seekable || !m_hasVideo
         || m_duration <= 0)
         return;
-    QSize size = m_videoSize;
+    QSize size = m_medium.videoSize;
     if (size.width() <= 0 || size.height() <= 0) {
-        const MediaStream *stream = firstVideoStream(m_mediaInfo);
+        const MediaStream *stream = firstVideoStream(m_medium.mediaInfo);
         if (!stream)
             return;
         size = shownSize(*stream);
         if (size.width() <= 0 || size.height() <= 0)
             return;
     }
-    m_previewsPending = false;
+    m_medium.previewsPending = false;
     m_previews.start(m_source.toLocalFile(), m_duration / 1000.0, size);
 }
 
 void Backend::onPreviewsReady(const QString &atlasPath, const frames::PreviewLayout &layout)
 {
-    m_previewSource = QUrl::fromLocalFile(atlasPath);
-    m_previewCount = layout.count;
-    m_previewColumns = layout.columns;
-    m_previewTileSize = layout.tileSize;
-    m_previewInterval = layout.interval;
+    m_medium.previewSource = QUrl::fromLocalFile(atlasPath);
+    m_medium.previewCount = layout.count;
+    m_medium.previewColumns = layout.columns;
+    m_medium.previewTileSize = layout.tileSize;
+    m_medium.previewInterval = layout.interval;
     emit previewsChanged();
 }

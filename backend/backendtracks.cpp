@@ -26,70 +26,70 @@ QStringList trackLanguages(const QList<QMediaMetaData> &tracks)
 
 QString Backend::subtitleLabel() const
 {
-    if (m_subtitleIndex < 0 || m_subtitleIndex >= m_subtitleTracks.size())
+    if (m_medium.subtitleIndex < 0 || m_medium.subtitleIndex >= m_medium.subtitleTracks.size())
         return QString();
-    return m_subtitleTracks.at(m_subtitleIndex).label;
+    return m_medium.subtitleTracks.at(m_medium.subtitleIndex).label;
 }
 
 QString Backend::audioLabel() const
 {
-    if (m_audioIndex < 0 || m_audioIndex >= m_audioLabels.size())
+    if (m_medium.audioIndex < 0 || m_medium.audioIndex >= m_medium.audioLabels.size())
         return QString();
-    return m_audioLabels.at(m_audioIndex);
+    return m_medium.audioLabels.at(m_medium.audioIndex);
 }
 
 void Backend::cycleSubtitles()
 {
-    if (m_subtitleTracks.isEmpty())
+    if (m_medium.subtitleTracks.isEmpty())
         return;
-    const int next = m_subtitleIndex + 1 < m_subtitleTracks.size() ? m_subtitleIndex + 1 : -1;
+    const int next = m_medium.subtitleIndex + 1 < m_medium.subtitleTracks.size() ? m_medium.subtitleIndex + 1 : -1;
     setSubtitleTrack(next, true);
 }
 
 void Backend::cycleAudio()
 {
-    if (m_audioLabels.size() < 2)
+    if (m_medium.audioLabels.size() < 2)
         return;
-    setAudioTrack(int((m_audioIndex + 1) % m_audioLabels.size()), true);
+    setAudioTrack(int((m_medium.audioIndex + 1) % m_medium.audioLabels.size()), true);
 }
 
 void Backend::onPlayerTracksChanged()
 {
-    if (m_isPicture || m_player->source().isEmpty())
+    if (m_medium.isPicture || m_player->source().isEmpty())
         return;
-    m_playerTracksReady = true;
+    m_medium.playerTracksReady = true;
     setupTracks();
 }
 
 void Backend::onSinkSubtitleText(const QString &text)
 {
-    m_sinkSubtitleText = text;
+    m_medium.sinkSubtitleText = text;
     updateSubtitleText();
 }
 
 void Backend::setupTracks()
 {
-    if (!m_player || !m_probed || !m_playerTracksReady || m_tracksReady)
+    if (!m_player || !m_medium.probed || !m_medium.playerTracksReady || m_medium.tracksReady)
         return;
-    m_tracksReady = true;
+    m_medium.tracksReady = true;
 
-    m_subtitleTracks =
+    m_medium.subtitleTracks =
         trackchoice::subtitleChoices(trackLanguages(m_player->subtitleTracks()),
-                                     streamsOfType(m_mediaInfo, QStringLiteral("subtitle")),
-                                     m_subtitleFiles);
+                                     streamsOfType(m_medium.mediaInfo, QStringLiteral("subtitle")),
+                                     m_medium.subtitleFiles);
     updateTrackLabels();
 
     const int audio = trackchoice::chooseAudioTrack(
-        m_audioLanguages, m_stateWriter.preference(audioPreference).toString(), m_uiLanguage,
+        m_medium.audioLanguages, m_stateWriter.preference(audioPreference).toString(), m_uiLanguage,
         m_player->activeAudioTrack());
     if (audio >= 0)
         setAudioTrack(audio, false);
 
     QStringList choiceLanguages;
-    for (const SubtitleTrack &choice : std::as_const(m_subtitleTracks))
+    for (const SubtitleTrack &choice : std::as_const(m_medium.subtitleTracks))
         choiceLanguages << choice.language;
-    const QString audioLanguage = m_audioIndex >= 0 && m_audioIndex < m_audioLanguages.size()
-                                      ? m_audioLanguages.at(m_audioIndex)
+    const QString audioLanguage = m_medium.audioIndex >= 0 && m_medium.audioIndex < m_medium.audioLanguages.size()
+                                      ? m_medium.audioLanguages.at(m_medium.audioIndex)
                                       : QString();
     setSubtitleTrack(trackchoice::chooseSubtitle(
                          choiceLanguages, m_stateWriter.preference(subtitlePreference).toString(),
@@ -103,10 +103,10 @@ void Backend::setupTracks()
 
 void Backend::updateTrackLabels()
 {
-    m_audioLabels.clear();
-    m_audioLanguages.clear();
+    m_medium.audioLabels.clear();
+    m_medium.audioLanguages.clear();
     const QList<QMediaMetaData> audioTracks = m_player ? m_player->audioTracks() : QList<QMediaMetaData>();
-    const QList<MediaStream> audioStreams = streamsOfType(m_mediaInfo, QStringLiteral("audio"));
+    const QList<MediaStream> audioStreams = streamsOfType(m_medium.mediaInfo, QStringLiteral("audio"));
     for (int i = 0; i < audioTracks.size(); ++i) {
         QString code = trackchoice::languageCode(audioTracks.at(i));
         // GStreamer hands the container's title to every track; the probe
@@ -125,17 +125,17 @@ void Backend::updateTrackLabels()
         QString label = inforows::joinLabelParts({languageName(code), title, channels});
         if (label.isEmpty())
             label = tr("Track %1").arg(i + 1);
-        m_audioLabels << label;
-        m_audioLanguages << code;
+        m_medium.audioLabels << label;
+        m_medium.audioLanguages << code;
     }
 
     const QList<QMediaMetaData> subtitleTracks =
         m_player ? m_player->subtitleTracks() : QList<QMediaMetaData>();
-    const QList<MediaStream> subtitleStreams = streamsOfType(m_mediaInfo, QStringLiteral("subtitle"));
-    for (SubtitleTrack &choice : m_subtitleTracks) {
+    const QList<MediaStream> subtitleStreams = streamsOfType(m_medium.mediaInfo, QStringLiteral("subtitle"));
+    for (SubtitleTrack &choice : m_medium.subtitleTracks) {
         if (choice.fileIndex >= 0) {
-            if (choice.fileIndex < m_subtitleFiles.size())
-                choice.label = m_subtitleFiles.at(choice.fileIndex).label;
+            if (choice.fileIndex < m_medium.subtitleFiles.size())
+                choice.label = m_medium.subtitleFiles.at(choice.fileIndex).label;
             continue;
         }
         const int index = choice.embeddedIndex;
@@ -154,7 +154,7 @@ void Backend::setAudioTrack(int index, bool remember)
 {
     if (index < 0 || !m_player || index >= m_player->audioTracks().size())
         return;
-    m_audioIndex = index;
+    m_medium.audioIndex = index;
     const int active = m_player->activeAudioTrack();
     if (active != index) {
         // GStreamer 1.22 goes on converting the new track's sound with the old
@@ -163,7 +163,7 @@ void Backend::setAudioTrack(int index, bool remember)
         // set again.
         const bool renegotiate = m_audioOutput
                                  && !trackchoice::switchesInPlace(
-                                     streamsOfType(m_mediaInfo, QStringLiteral("audio")), active, index);
+                                     streamsOfType(m_medium.mediaInfo, QStringLiteral("audio")), active, index);
         if (renegotiate)
             m_player->setAudioOutput(nullptr);
         m_player->setActiveAudioTrack(index);
@@ -173,8 +173,8 @@ void Backend::setAudioTrack(int index, bool remember)
                 reapplyBoostOnPlay();
         }
     }
-    if (remember && index < m_audioLanguages.size() && !m_audioLanguages.at(index).isEmpty())
-        m_stateWriter.setPreference(audioPreference, m_audioLanguages.at(index));
+    if (remember && index < m_medium.audioLanguages.size() && !m_medium.audioLanguages.at(index).isEmpty())
+        m_stateWriter.setPreference(audioPreference, m_medium.audioLanguages.at(index));
     emit tracksChanged();
 }
 
@@ -196,18 +196,18 @@ void Backend::setSubtitleTrack(int choice, bool remember)
 {
     if (!m_player)
         return;
-    m_subtitleIndex = choice >= 0 && choice < m_subtitleTracks.size() ? choice : -1;
-    m_activeCues.clear();
-    m_sinkSubtitleText.clear();
-    if (m_subtitleIndex < 0) {
+    m_medium.subtitleIndex = choice >= 0 && choice < m_medium.subtitleTracks.size() ? choice : -1;
+    m_medium.activeCues.clear();
+    m_medium.sinkSubtitleText.clear();
+    if (m_medium.subtitleIndex < 0) {
         selectPlayerSubtitle(*m_player, -1);
         if (remember)
             m_stateWriter.setPreference(subtitlePreference, QStringLiteral("off"));
     } else {
-        const SubtitleTrack &track = m_subtitleTracks.at(m_subtitleIndex);
+        const SubtitleTrack &track = m_medium.subtitleTracks.at(m_medium.subtitleIndex);
         selectPlayerSubtitle(*m_player, track.embeddedIndex);
         const QString language = track.language;
-        loadCues(m_subtitleIndex);
+        loadCues(m_medium.subtitleIndex);
         if (remember && !language.isEmpty())
             m_stateWriter.setPreference(subtitlePreference, language);
     }
@@ -217,9 +217,9 @@ void Backend::setSubtitleTrack(int choice, bool remember)
 
 void Backend::loadCues(int choice)
 {
-    SubtitleTrack &track = m_subtitleTracks[choice];
+    SubtitleTrack &track = m_medium.subtitleTracks[choice];
     if (track.cuesLoaded) {
-        m_activeCues = track.cues;
+        m_medium.activeCues = track.cues;
         // Our own cues are drawn; the player's rendering would double them.
         if (track.embeddedIndex >= 0)
             selectPlayerSubtitle(*m_player, -1);
@@ -233,8 +233,8 @@ void Backend::loadCues(int choice)
     if (embedded) {
         path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
         stream = track.embeddedIndex;
-    } else if (track.fileIndex < m_subtitleFiles.size()) {
-        path = m_subtitleFiles.at(track.fileIndex).path;
+    } else if (track.fileIndex < m_medium.subtitleFiles.size()) {
+        path = m_medium.subtitleFiles.at(track.fileIndex).path;
     }
     if (path.isEmpty())
         return;
@@ -250,7 +250,7 @@ void Backend::loadCues(int choice)
         [generation, choice, embedded](Backend &self,
                                         const std::pair<QList<subtitles::Cue>, QString> &result) {
             if (generation != self.m_mediaGeneration || choice < 0
-                || choice >= self.m_subtitleTracks.size())
+                || choice >= self.m_medium.subtitleTracks.size())
                 return;
             self.onCuesLoaded(choice, embedded, result.first, result.second);
         });
@@ -259,7 +259,7 @@ void Backend::loadCues(int choice)
 void Backend::onCuesLoaded(int choice, bool embedded, const QList<subtitles::Cue> &cues,
                            const QString &error)
 {
-    SubtitleTrack &track = m_subtitleTracks[choice];
+    SubtitleTrack &track = m_medium.subtitleTracks[choice];
     track.cuesLoading = false;
     // The player keeps drawing a stream that gave nothing; a later choice
     // of it tries again.
@@ -267,9 +267,9 @@ void Backend::onCuesLoaded(int choice, bool embedded, const QList<subtitles::Cue
         return;
     track.cues = cues;
     track.cuesLoaded = true;
-    if (choice != m_subtitleIndex)
+    if (choice != m_medium.subtitleIndex)
         return;
-    m_activeCues = cues;
+    m_medium.activeCues = cues;
     if (embedded)
         selectPlayerSubtitle(*m_player, -1);
     if (cues.isEmpty() && !error.isEmpty())
@@ -280,15 +280,15 @@ void Backend::onCuesLoaded(int choice, bool embedded, const QList<subtitles::Cue
 void Backend::updateSubtitleText()
 {
     QString text;
-    if (m_subtitleIndex >= 0 && m_subtitleIndex < m_subtitleTracks.size()) {
-        const SubtitleTrack &track = m_subtitleTracks.at(m_subtitleIndex);
+    if (m_medium.subtitleIndex >= 0 && m_medium.subtitleIndex < m_medium.subtitleTracks.size()) {
+        const SubtitleTrack &track = m_medium.subtitleTracks.at(m_medium.subtitleIndex);
         if (track.fileIndex >= 0 || track.cuesLoaded)
-            text = subtitles::textAt(m_activeCues, m_position);
+            text = subtitles::textAt(m_medium.activeCues, m_medium.position);
         else
-            text = m_sinkSubtitleText;
+            text = m_medium.sinkSubtitleText;
     }
-    if (text == m_subtitleText)
+    if (text == m_medium.subtitleText)
         return;
-    m_subtitleText = text;
+    m_medium.subtitleText = text;
     emit subtitleTextChanged();
 }

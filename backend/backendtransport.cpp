@@ -1,7 +1,6 @@
 #include "backend.h"
 
 #include <QMediaPlayer>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +32,11 @@ void Backend::togglePlay()
 
 void Backend::play()
 {
-    if (!m_player || m_isPicture)
+    if (!m_player || m_medium.isPicture)
         return;
-    m_stopped = false;
-    if (m_ended) {
-        m_ended = false;
+    m_medium.stopped = false;
+    if (m_medium.ended) {
+        m_medium.ended = false;
         emit statusChanged();
         m_player->setPosition(0);
     }
@@ -55,7 +54,7 @@ void Backend::pause()
 void Backend::watchPause()
 {
     const QVideoFrame frame = frameOnScreen();
-    m_pauseMarkUs = std::max<qint64>(frame.isValid() ? frame.startTime() : 0, m_position * 1000);
+    m_pauseMarkUs = std::max<qint64>(frame.isValid() ? frame.startTime() : 0, m_medium.position * 1000);
     m_pauseChecks = 0;
     m_pauseCheck.start();
 }
@@ -76,7 +75,7 @@ void Backend::checkPause()
     if (shown > m_pauseMarkUs + pauseSlipUs) {
         m_player->setPosition(shown / 1000);
         m_pauseMarkUs = shown;
-        m_position = shown / 1000;
+        m_medium.position = shown / 1000;
         emit positionChanged();
         // On a slow machine the runaway part can catch up again after the
         // seek: the watch starts over. Checks before the first frame say
@@ -92,7 +91,7 @@ void Backend::stop()
     if (!m_player)
         return;
     savePosition();
-    m_stopped = true;
+    m_medium.stopped = true;
     pause();
     seekTo(0);
     emit playingChanged();
@@ -105,7 +104,7 @@ void Backend::seek(qint64 ms)
 
 void Backend::seekBy(qint64 ms)
 {
-    seekTo(m_position + ms);
+    seekTo(m_medium.position + ms);
 }
 
 void Backend::seekFraction(double fraction)
@@ -118,7 +117,7 @@ void Backend::seekFraction(double fraction)
 void Backend::startOver()
 {
     seekTo(0);
-    m_resumedFrom = -1;
+    m_resume.startedOver();
 }
 
 void Backend::stepFrame(int direction)
@@ -127,7 +126,7 @@ void Backend::stepFrame(int direction)
         return;
     pause();
     const QVideoFrame frame = frameOnScreen();
-    const MediaStream *stream = firstVideoStream(m_mediaInfo);
+    const MediaStream *stream = firstVideoStream(m_medium.mediaInfo);
     const double fps = stream ? stream->frameRate : 0;
     if (fps > 0) {
         // After a seek GStreamer stamps the frame with the seek target rather
@@ -136,13 +135,13 @@ void Backend::stepFrame(int direction)
         // the middle of the neighbour moves exactly one frame each time. A
         // step not yet shown counts from where it went, so quick presses add
         // up.
-        double at = double(m_position);
-        if (m_position != m_stepTarget && frame.isValid() && frame.startTime() >= 0)
+        double at = double(m_medium.position);
+        if (m_medium.position != m_medium.stepTarget && frame.isValid() && frame.startTime() >= 0)
             at = double(frame.startTime()) / 1000.0;
         const qint64 index = qint64(std::floor(at * fps / 1000.0 + 0.01));
         const qint64 target = std::max<qint64>(0, index + (direction > 0 ? 1 : -1));
-        m_stepTarget = std::llround((double(target) + 0.5) * 1000.0 / fps);
-        seekTo(m_stepTarget);
+        m_medium.stepTarget = std::llround((double(target) + 0.5) * 1000.0 / fps);
+        seekTo(m_medium.stepTarget);
         return;
     }
     if (frame.isValid() && frame.startTime() >= 0 && frame.endTime() > frame.startTime()) {
@@ -152,7 +151,7 @@ void Backend::stepFrame(int direction)
             seekTo(frame.endTime() / 1000 + 1);
         return;
     }
-    seekTo(m_position + defaultFrameStepMs * (direction > 0 ? 1 : -1));
+    seekTo(m_medium.position + defaultFrameStepMs * (direction > 0 ? 1 : -1));
 }
 
 void Backend::changeRate(double delta)
@@ -183,19 +182,19 @@ void Backend::toggleLoop()
 
 void Backend::jumpChapter(int direction)
 {
-    if (m_chapterList.isEmpty())
+    if (m_medium.chapterList.isEmpty())
         return;
     if (direction > 0) {
-        for (const Chapter &chapter : std::as_const(m_chapterList)) {
-            if (chapter.startMs > m_position + chapterAheadMs) {
+        for (const Chapter &chapter : std::as_const(m_medium.chapterList)) {
+            if (chapter.startMs > m_medium.position + chapterAheadMs) {
                 seekTo(chapter.startMs);
                 return;
             }
         }
         return;
     }
-    for (auto it = m_chapterList.crbegin(); it != m_chapterList.crend(); ++it) {
-        if (it->startMs < m_position - chapterBehindMs) {
+    for (auto it = m_medium.chapterList.crbegin(); it != m_medium.chapterList.crend(); ++it) {
+        if (it->startMs < m_medium.position - chapterBehindMs) {
             seekTo(std::max<qint64>(0, it->startMs));
             return;
         }
@@ -206,7 +205,7 @@ void Backend::jumpChapter(int direction)
 QString Backend::chapterAt(qint64 ms) const
 {
     QString title;
-    for (const Chapter &chapter : m_chapterList) {
+    for (const Chapter &chapter : m_medium.chapterList) {
         if (chapter.startMs > ms)
             break;
         title = chapter.title;
@@ -221,8 +220,8 @@ void Backend::seekTo(qint64 ms)
     qint64 target = std::max<qint64>(0, ms);
     if (m_duration > 0)
         target = std::min(target, m_duration);
-    if (m_ended && target < m_duration) {
-        m_ended = false;
+    if (m_medium.ended && target < m_duration) {
+        m_medium.ended = false;
         emit statusChanged();
     }
     // A pipeline that has reached its end stays on its last frame after a
@@ -233,7 +232,7 @@ void Backend::seekTo(qint64 ms)
     m_pauseMarkUs = target * 1000;
     if (atEnd && target < m_duration)
         m_player->pause();
-    m_position = target;
+    m_medium.position = target;
     emit positionChanged();
     emit seeked(target);
     updateSubtitleText();
@@ -242,9 +241,9 @@ void Backend::seekTo(qint64 ms)
 
 void Backend::updateChapter()
 {
-    const QString title = chapterAt(m_position);
-    if (title == m_chapterTitle)
+    const QString title = chapterAt(m_medium.position);
+    if (title == m_medium.chapterTitle)
         return;
-    m_chapterTitle = title;
+    m_medium.chapterTitle = title;
     emit chapterChanged();
 }

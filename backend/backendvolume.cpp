@@ -64,18 +64,3 @@ void Backend::reapplyBoostOnPlay()
     if (m_player)
         m_boost.playbackStarted(m_volume);
 }
-
-void Backend::savePosition()
-{
-    if (!m_player || m_isPicture || !m_source.isLocalFile() || !m_loaded || m_errorKind != NoError)
-        return;
-    // stop stored the position before going back to the start, and a resume
-    // still waiting for the medium to seek has not left the start yet:
-    // storing the start now would forget where the viewer was. A seek made
-    // after the stop is where the viewer left it, and is stored.
-    if ((m_stopped && m_position == 0) || m_pendingResume > 0)
-        return;
-    // An ended medium is stored at its end, which makes the store forget it.
-    m_stateWriter.rememberPosition(m_source.toLocalFile(), m_ended ? m_duration : m_position,
-                                   m_duration);
-}

@@ -53,14 +53,14 @@ void StateWriter::commitPreferencesAndWait()
     m_writePool.waitForDone(-1);
 }
 
-void StateWriter::rememberPosition(const QString &mediaPath, qint64 positionMs, qint64 durationMs)
+void StateWriter::queuePosition(const QString &mediaPath, qint64 positionMs, qint64 durationMs)
 {
     m_writePool.start(QRunnable::create([statePath = m_statePath, mediaPath, positionMs, durationMs] {
         ::rememberPosition(statePath, mediaPath, positionMs, durationMs);
     }));
 }
 
-qint64 StateWriter::loadPosition(const QString &mediaPath)
+qint64 StateWriter::storedPosition(const QString &mediaPath)
 {
     m_writePool.waitForDone(-1);
     return ::loadPosition(m_statePath, mediaPath);

@@ -31,12 +31,12 @@ public:
     // commitPreferences, then blocks until every write queued so far is done.
     void commitPreferencesAndWait();
 
-    // Stores or forgets one medium's resume position in the background; the
-    // store decides which by the position and the duration.
-    void rememberPosition(const QString &mediaPath, qint64 positionMs, qint64 durationMs);
+    // Queues the store (or the forgetting) of one medium's resume position;
+    // the store decides which by the position and the duration.
+    void queuePosition(const QString &mediaPath, qint64 positionMs, qint64 durationMs);
     // The stored resume position of a medium, -1 when none. Waits for the
     // writes queued so far, so that a position just left is what comes back.
-    qint64 loadPosition(const QString &mediaPath);
+    qint64 storedPosition(const QString &mediaPath);
 
 private:
     const QString m_statePath;

@@ -6,9 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 
-#include <limits>
 
 namespace {
 
@@ -17,18 +15,11 @@ const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
 } // namespace
 
-qint64 microseconds(qint64 ms)
-{
-    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
-    return ms > limit ? std::numeric_limits<qint64>::max()
-                      : ms < -limit ? std::numeric_limits<qint64>::min() : ms * 1000;
-}
-
 Mpris::Mpris(Backend *backend, QObject *parent, const QDBusConnection &connection)
     : QObject(parent), m_backend(backend), m_player(nullptr), m_connection(connection)
 {
-    new MprisRoot(this);
-    m_player = new MprisPlayer(this);
+    new MprisRoot(this, m_backend);
+    m_player = new MprisPlayer(this, m_backend);
     if (m_backend->playerReady())
         publish();
     else
@@ -58,7 +49,9 @@ void Mpris::publish()
     }
     m_service = name;
 
-    const auto status = [this] { announce({{QStringLiteral("PlaybackStatus"), playbackStatus()}}); };
+    const auto status = [this] {
+        announce({{QStringLiteral("PlaybackStatus"), m_player->playbackStatus()}});
+    };
     connect(m_backend, &Backend::playingChanged, this, status);
     connect(m_backend, &Backend::statusChanged, this, status);
     for (auto changed : {&Backend::mediaChanged, &Backend::metadataChanged, &Backend::durationChanged,
@@ -73,40 +66,6 @@ void Mpris::publish()
             [player = m_player](qint64 ms) { emit player->Seeked(microseconds(ms)); });
 }
 
-QString Mpris::trackId() const
-{
-    const QUrl source = m_backend->source();
-    if (source.isEmpty())
-        return QString();
-    return QStringLiteral("/org/mpris/MediaPlayer2/pelmora/track/t%1")
-        .arg(quint64(qHash(source.toString(), 0)), 0, 16);
-}
-
-QVariantMap Mpris::metadata() const
-{
-    const QUrl source = m_backend->source();
-    if (source.isEmpty())
-        return {};
-    QVariantMap map{
-        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId()))},
-        {QStringLiteral("xesam:title"), m_backend->title()},
-        {QStringLiteral("xesam:url"), source.toString()},
-    };
-    if (m_backend->duration() > 0)
-        map.insert(QStringLiteral("mpris:length"), microseconds(m_backend->duration()));
-    if (!m_backend->artist().isEmpty())
-        map.insert(QStringLiteral("xesam:artist"), QStringList{m_backend->artist()});
-    return map;
-}
-
-QString Mpris::playbackStatus() const
-{
-    if (m_backend->source().isEmpty() || m_backend->isPicture() || m_backend->ended()
-        || m_backend->stopped())
-        return QStringLiteral("Stopped");
-    return m_backend->playing() ? QStringLiteral("Playing") : QStringLiteral("Paused");
-}
-
 void Mpris::announce(const QVariantMap &changed)
 {
     QDBusMessage message = QDBusMessage::createSignal(
@@ -118,8 +77,8 @@ void Mpris::announce(const QVariantMap &changed)
 void Mpris::announceAll()
 {
     announce({
-        {QStringLiteral("Metadata"), metadata()},
-        {QStringLiteral("PlaybackStatus"), playbackStatus()},
+        {QStringLiteral("Metadata"), m_player->metadata()},
+        {QStringLiteral("PlaybackStatus"), m_player->playbackStatus()},
         {QStringLiteral("CanGoNext"), m_player->canGoNext()},
         {QStringLiteral("CanGoPrevious"), m_player->canGoPrevious()},
         {QStringLiteral("CanPlay"), m_player->canPlay()},

@@ -23,14 +23,8 @@ public:
     // Leaves the bus.
     ~Mpris() override;
 
-    Backend *backend() const { return m_backend; }
     // The bus name once published, else empty.
     QString service() const { return m_service; }
-
-    QVariantMap metadata() const;
-    QString playbackStatus() const;
-    // The track id of the current medium, empty without one.
-    QString trackId() const;
 
     // Sends PropertiesChanged of the player interface with these values.
     void announce(const QVariantMap &changed);
@@ -45,7 +39,3 @@ private:
     QDBusConnection m_connection;
     QString m_service;
 };
-
-// Milliseconds as the bus counts time, in microseconds, saturating instead of
-// wrapping for times no medium has.
-qint64 microseconds(qint64 ms);

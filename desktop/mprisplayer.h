@@ -4,10 +4,11 @@
 #include <QDBusObjectPath>
 #include <QVariantMap>
 
-class Mpris;
+class Backend;
 
 // org.mpris.MediaPlayer2.Player: transport, position, volume and the track,
-// all read from and passed to the Backend.
+// all read from and passed to the Backend. Knows nothing of the object it is
+// attached to, which announces the changes.
 class MprisPlayer : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -27,7 +28,8 @@ class MprisPlayer : public QDBusAbstractAdaptor
     Q_PROPERTY(bool CanControl READ canControl)
 
 public:
-    explicit MprisPlayer(Mpris *mpris);
+    // backend is not owned and outlives the adaptor.
+    MprisPlayer(QObject *object, Backend *backend);
 
     QString playbackStatus() const;
     double rate() const;
@@ -35,6 +37,8 @@ public:
     double minimumRate() const { return 0.25; }
     double maximumRate() const { return 4.0; }
     QVariantMap metadata() const;
+    // The track id of the current medium, empty without one.
+    QString trackId() const;
     double volume() const;
     void setVolume(double volume);
     qlonglong position() const;
@@ -60,5 +64,9 @@ signals:
     void Seeked(qlonglong position);
 
 private:
-    Mpris *m_mpris;
+    Backend *m_backend;
 };
+
+// Milliseconds as the bus counts time, in microseconds, saturating instead of
+// wrapping for times no medium has.
+qint64 microseconds(qint64 ms);

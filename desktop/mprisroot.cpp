@@ -1,11 +1,13 @@
 #include "mprisroot.h"
 
 #include "backend.h"
-#include "mpris.h"
 
 #include <QCoreApplication>
 
-MprisRoot::MprisRoot(Mpris *mpris) : QDBusAbstractAdaptor(mpris), m_mpris(mpris) {}
+MprisRoot::MprisRoot(QObject *object, Backend *backend)
+    : QDBusAbstractAdaptor(object), m_backend(backend)
+{
+}
 
 QString MprisRoot::identity() const
 {
@@ -31,11 +33,11 @@ QStringList MprisRoot::supportedMimeTypes() const
 
 void MprisRoot::Raise()
 {
-    emit m_mpris->backend()->raiseRequested();
+    emit m_backend->raiseRequested();
 }
 
 void MprisRoot::Quit()
 {
-    m_mpris->backend()->close();
+    m_backend->close();
     QCoreApplication::quit();
 }

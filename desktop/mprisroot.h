@@ -3,7 +3,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QStringList>
 
-class Mpris;
+class Backend;
 
 // org.mpris.MediaPlayer2: who the player is and the two window requests.
 class MprisRoot : public QDBusAbstractAdaptor
@@ -20,7 +20,8 @@ class MprisRoot : public QDBusAbstractAdaptor
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes CONSTANT)
 
 public:
-    explicit MprisRoot(Mpris *mpris);
+    // backend is not owned and outlives the adaptor.
+    MprisRoot(QObject *object, Backend *backend);
 
     bool canQuit() const { return true; }
     bool canRaise() const { return true; }
@@ -36,5 +37,5 @@ public slots:
     void Quit();
 
 private:
-    Mpris *m_mpris;
+    Backend *m_backend;
 };

@@ -110,7 +110,9 @@ class BackendActionsTest : public QObject
         BackendInternals::resetMedia(backend());
         BackendInternals::source(backend()) = source;
         BackendInternals::position(backend()) = position;
-        BackendInternals::lastFrame(backend()) = frame;
+        // The frame comes as the player's would once it has the new source.
+        BackendInternals::frames(backend()).openGate(true);
+        BackendInternals::frames(backend()).offer(frame);
     }
     // The place a save is suggested at, after saveFrame.
     QString suggested() const { return m_picker.saves.value(0).toLocalFile(); }
@@ -319,7 +321,7 @@ void BackendActionsTest::copyBrokenFrame()
     FakeProgram wlCopy(*m_fake, QStringLiteral("wl-copy"));
     EnvVar display("WAYLAND_DISPLAY", QByteArray("wayland-test"));
     showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv"))), 1000, brokenFrame());
-    QVERIFY(BackendInternals::lastFrame(backend()).isValid());
+    QVERIFY(BackendInternals::lastFrameCopy(backend()).isValid());
     backend().copy();
     waitForNotice();
     QCOMPARE(notices(), QStringList{QStringLiteral("Could not copy this frame.")});

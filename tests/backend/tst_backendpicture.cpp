@@ -170,20 +170,20 @@ void BackendPictureTest::reloadsOnceForQuickWrites()
 {
     const QString path = write(QStringLiteral("edit.png"), imageBytes(QSize(40, 30), "PNG"));
     show(path);
-    QTimer &countdown = BackendInternals::reloadTimer(backend());
+    PictureWatch &watch = BackendInternals::pictureWatch(backend());
     // Long enough that a second write lands inside the countdown however
     // slow the machine is; each change must start it afresh.
-    countdown.setInterval(3000);
+    watch.setDelay(3000);
     QList<int> remaining;  // of the countdown, right after each change was taken in
     QObject context;
-    connect(&BackendInternals::watcher(backend()), &QFileSystemWatcher::fileChanged, &context,
-            [&] { remaining << countdown.remainingTime(); });
+    connect(&watch, &PictureWatch::fileChanged, &context,
+            [&] { remaining << watch.remainingMs(); });
     QSignalSpy changed(&backend(), &Backend::pictureChanged);
 
     writeFile(path, imageBytes(QSize(41, 30), "PNG"));
     QTRY_VERIFY(!remaining.isEmpty());
-    QTRY_VERIFY(countdown.remainingTime() < 2000);
-    QVERIFY(countdown.isActive());
+    QTRY_VERIFY(watch.remainingMs() < 2000);
+    QVERIFY(watch.remainingMs() >= 0);
     const qsizetype seen = remaining.size();
     writeFile(path, imageBytes(QSize(42, 30), "PNG"));
     QTRY_VERIFY(remaining.size() > seen);
@@ -193,7 +193,7 @@ void BackendPictureTest::reloadsOnceForQuickWrites()
     // One reload: announced once at the reload and once with the new facts.
     QCOMPARE(changed.size(), 2);
 
-    countdown.setInterval(300);
+    watch.setDelay(300);
     writeFile(path, imageBytes(QSize(43, 30), "PNG"));
     QTRY_COMPARE(backend().pictureSize(), QSize(43, 30));
     QCOMPARE(backend().pictureSource().fragment(), QStringLiteral("r2"));
@@ -208,10 +208,10 @@ void BackendPictureTest::olderReloadIsDropped()
     connect(&backend(), &Backend::pictureChanged, &context, [&] { shown << backend().pictureSize(); });
 
     writeFile(path, imageBytes(QSize(41, 30), "PNG"));
-    BackendInternals::onReloadTimer(backend());     // as the countdown ends
+    emit BackendInternals::pictureWatch(backend()).reloadDue();  // as the countdown ends
     QThreadPool::globalInstance()->waitForDone();  // its read is posted, not yet delivered...
     writeFile(path, imageBytes(QSize(42, 30), "PNG"));
-    BackendInternals::onReloadTimer(backend());     // ...when the next save's reload starts
+    emit BackendInternals::pictureWatch(backend()).reloadDue();  // ...when the next save's reload starts
     QTRY_COMPARE(backend().pictureSize(), QSize(42, 30));
     QVERIFY2(!shown.contains(QSize(41, 30)), "an older reload's read was shown");
 }

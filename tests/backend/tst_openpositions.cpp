@@ -91,7 +91,7 @@ private slots:
                                      && player->position() >= 196000,
                                  30000);
         QVERIFY2(player->position() < 230000, qPrintable(QString::number(player->position())));
-        QCOMPARE(BackendInternals::resumedFrom(backend()), loadPosition(statePath(), m_long));
+        QCOMPARE(BackendInternals::resume(backend()).resumedFrom(), loadPosition(statePath(), m_long));
     }
 
     // Opening the video that plays loads it afresh, and its frames come.

@@ -99,12 +99,12 @@ void PlaybackTest::resumes()
     b.open({clip});
     QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, playerWaitMs);
     QCOMPARE(seeks.first().first().toLongLong(), seekedTo);
-    QCOMPARE(I::resumedFrom(b), stored);
+    QCOMPARE(I::resume(b).resumedFrom(), stored);
     QTRY_VERIFY_WITH_TIMEOUT(b.position() >= seekedTo && b.position() < seekedTo + 20000,
                              playerWaitMs);
 
     // A later ready status of the same medium does not jump again.
-    I::resumePosition(b) = stored;
+    I::resume(b).mediumLoaded(clip);
     I::onMediaStatusChanged(b);
     QCoreApplication::processEvents();
     QCOMPARE(seeks.size(), 1);
@@ -113,14 +113,18 @@ void PlaybackTest::resumes()
 void PlaybackTest::noResumeWithoutSeeking()
 {
     // A player without a source is never seekable.
+    const QString clip = freshCopy(longClip(), m_env->dir.path());
+    rememberPosition(m_env->statePath(), clip, 65000, 301000);
     Backend &b = m_env->make();
     I::ensurePlayer(b);
-    I::resumePosition(b) = 65000;
+    I::resume(b).mediumLoaded(clip);
     QSignalSpy seeks(&b, &Backend::seeked);
     I::onFirstReady(b);
     QCOMPARE(seeks.size(), 0);
-    QCOMPARE(I::resumedFrom(b), qint64(-1));
-    QCOMPARE(I::resumePosition(b), qint64(-1));
+    QCOMPARE(I::resume(b).resumedFrom(), qint64(-1));
+    // The stored position is spent: it waits for seeking, not for another ready.
+    QVERIFY(I::resume(b).waiting());
+    QCOMPARE(I::resume(b).ready(true), qint64(-1));
 }
 
 void PlaybackTest::endOfMediaAndBack()
@@ -257,7 +261,7 @@ void PlaybackTest::lateFramesNeverBecomeTheNextItemsFrame()
     for (int i = 0; i < 20; ++i) {
         QTest::qWait(20);
         const QVideoFrame frame = [&] {
-            return I::lastFrame(b);
+            return I::lastFrameCopy(b);
         }();
         QVERIFY(!frame.isValid() || frame.size() == QSize(96, 64));
     }

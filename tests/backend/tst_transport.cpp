@@ -97,7 +97,7 @@ void TransportTest::makeReady(qint64 durationMs)
     I::ensurePlayer(b);
     I::resetMedia(b);
     // The player's new source opens the way for the new medium's frames.
-    I::framesAccepted(b) = true;
+    I::frames(b).openGate(true);
     I::source(b) = QUrl::fromLocalFile(writeIn(m_env->dir, QStringLiteral("clip.mkv"), "x"));
     I::duration(b) = durationMs;
     I::seekable(b) = true;
@@ -208,15 +208,18 @@ void TransportTest::relativeAndFractionSeeks()
 
 void TransportTest::startOverForgetsTheResume()
 {
-    makeReady();
+    makeReady(600000);
     Backend &b = *m_backend;
+    rememberPosition(I::statePath(b), b.source().toLocalFile(), 33000, 600000);
+    I::resume(b).mediumLoaded(b.source().toLocalFile());
+    QCOMPARE(I::resume(b).ready(true), qint64(30000));
     I::position(b) = 30000;
-    I::resumedFrom(b) = 33000;
+    QCOMPARE(I::resume(b).resumedFrom(), qint64(33000));
     QSignalSpy seeks(&b, &Backend::seeked);
     b.startOver();
     QCOMPARE(seeks.size(), 1);
     QCOMPARE(b.position(), qint64(0));
-    QCOMPARE(I::resumedFrom(b), qint64(-1));
+    QCOMPARE(I::resume(b).resumedFrom(), qint64(-1));
 }
 
 void TransportTest::endIsLeftBySeekingBackOrPlaying()
@@ -248,7 +251,7 @@ void TransportTest::stopKeepsItsStoredPosition()
 {
     makeReady(600000);
     Backend &b = *m_backend;
-    const QString path = I::source(b).toLocalFile();
+    const QString path = b.source().toLocalFile();
     I::position(b) = 120000;
     QSignalSpy playing(&b, &Backend::playingChanged);
     b.stop();
@@ -265,11 +268,12 @@ void TransportTest::resumeWaitsForSeekingAndKeepsTheStoredPosition()
 {
     makeReady(600000);
     Backend &b = *m_backend;
-    const QString path = I::source(b).toLocalFile();
+    const QString path = b.source().toLocalFile();
     rememberPosition(I::statePath(b), path, 65000, 600000);
     // Ready, but not yet able to seek.
     I::seekable(b) = false;
-    I::pendingResume(b) = 65000;
+    I::resume(b).mediumLoaded(path);
+    QCOMPARE(I::resume(b).ready(false), qint64(-1));
     QSignalSpy seeks(&b, &Backend::seeked);
     I::savePosition(b);  // say the user moved on at once
     b.close();
@@ -279,7 +283,7 @@ void TransportTest::resumeWaitsForSeekingAndKeepsTheStoredPosition()
     emit I::player(b)->seekableChanged(true);
     QCOMPARE(seeks.size(), 1);
     QCOMPARE(seeks.first().first().toLongLong(), qint64(62000));
-    QCOMPARE(I::resumedFrom(b), qint64(65000));
+    QCOMPARE(I::resume(b).resumedFrom(), qint64(65000));
     QCOMPARE(b.position(), qint64(62000));
     emit I::player(b)->seekableChanged(true);
     QCOMPARE(seeks.size(), 1);  // once only
@@ -518,7 +522,7 @@ void TransportTest::lateFrameOfTheOldMediumIsNotKept()
     // decodes the old one.
     I::resetMedia(b);
     I::videoSink(b)->setVideoFrame(makeFrame(QSize(64, 48), 40000, 80000));
-    QVERIFY(!I::lastFrame(b).isValid());
+    QVERIFY(!I::lastFrameCopy(b).isValid());
     QCOMPARE(output.videoFrame(), old);  // not forwarded either
 
     const QString next = writeIn(m_env->dir, QStringLiteral("next.mkv"), "x");
@@ -526,7 +530,7 @@ void TransportTest::lateFrameOfTheOldMediumIsNotKept()
     I::player(b)->setSource(QUrl::fromLocalFile(next));
     const QVideoFrame fresh = makeFrame(QSize(32, 24), 0, 40000);
     I::videoSink(b)->setVideoFrame(fresh);
-    QCOMPARE(I::lastFrame(b), fresh);
+    QCOMPARE(I::lastFrameCopy(b), fresh);
     QCOMPARE(output.videoFrame(), fresh);
     b.setVideoSink(nullptr);
 }
@@ -550,8 +554,8 @@ void TransportTest::newOutputShowsTheLastFrameAtOnce()
         QVideoSink gone;
         b.setVideoSink(&gone);
     }
-    // An output that went away without a word is not written to.
-    QCOMPARE(I::qmlSink(b), nullptr);
+    // An output that went away without a word is not written to (the
+    // sanitizer builds see a write to it).
     I::videoSink(b)->setVideoFrame(makeFrame(QSize(64, 48), 80000, 120000));
 }
 

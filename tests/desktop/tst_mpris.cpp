@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "mpris.h"
+#include "mprisplayer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -2,13 +2,12 @@
 // our own races visible on GStreamer's streaming threads, whose every stack
 // runs through GStreamer, GObject and GLib. Qt's player hands its frames to
 // the GUI thread, so a pipeline of our own stands in for it: a probe on its
-// sink, called by GStreamer itself on the streaming thread, calls the
-// Backend's frame handler and then writes the handler's last size without
-// the lock, while the GUI thread resets the medium, which writes it under the
-// lock. The test passes only when the sanitizer reports that race, with
-// GStreamer as the probe's caller.
-#include "backend.h"
-#include "backendinternals.h"
+// sink, called by GStreamer itself on the streaming thread, offers each frame
+// to a frame relay and then writes the size it saw without a lock, while the
+// GUI thread starts a new medium on the relay and writes that size too. The
+// test passes only when the sanitizer reports that race, with GStreamer as
+// the probe's caller.
+#include "framerelay.h"
 #include "playerbackend.h"
 #include "testhome.h"
 
@@ -22,13 +21,12 @@
 #include <atomic>
 #include <cstdio>
 
-using I = BackendInternals;
-
 namespace {
 
 struct Stream
 {
-    Backend *backend;
+    FrameRelay relay;
+    QSize lastSize;  // the planted race: written by both threads, no lock
     std::atomic<int> frames{0};
 };
 
@@ -36,8 +34,8 @@ GstPadProbeReturn onBuffer(GstPad *, GstPadProbeInfo *, gpointer data)
 {
     auto *stream = static_cast<Stream *>(data);
     const QSize size(64, 48);
-    I::onVideoFrame(*stream->backend, QVideoFrame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRA8888)));
-    I::lastFrameSize(*stream->backend) = size; // the planted race: no lock
+    stream->relay.offer(QVideoFrame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRA8888)));
+    stream->lastSize = size;
     stream->frames.fetch_add(1, std::memory_order_relaxed);
     return GST_PAD_PROBE_OK;
 }
@@ -63,8 +61,7 @@ int main(int argc, char **argv)
     TestHome home;
     QGuiApplication app(argc, argv);
     gst_init(nullptr, nullptr);
-    PlayerBackend env;
-    Stream stream{&env.make()};
+    Stream stream;
 
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(
@@ -84,8 +81,9 @@ int main(int argc, char **argv)
     bool streaming = true;
     for (int round = 0; round < 50 && streaming; ++round) {
         streaming = waitForFrameAfter(stream, stream.frames.load(std::memory_order_relaxed));
-        I::resetMedia(*stream.backend);
-        I::onPlayerSourceChanged(*stream.backend);
+        stream.relay.newMedium(round);
+        stream.lastSize = QSize(-1, -1);
+        stream.relay.openGate(true);
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(out);
