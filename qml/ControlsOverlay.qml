@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pelmora.Backend
 import "Format.js" as Format
 
 // The controls over the picture or video: the title and actions across the
@@ -11,8 +12,9 @@ Item {
     signal showKeys()
     signal showGrid()
 
+    required property Backend backend
     property bool fullscreen: false
-    property Item picture
+    property PictureView picture
 
     readonly property bool roomy: width >= 900
     readonly property bool medium: width >= 720
@@ -136,6 +138,7 @@ Item {
 
         Timeline {
             objectName: "timeline"
+            backend: overlay.backend
             width: parent.width
             visible: !backend.isPicture
             expanded: true

@@ -1,4 +1,5 @@
 import QtQuick
+import Pelmora.Backend
 import "Format.js" as Format
 
 // The seek bar: a thin line, or when expanded a scrubber with chapter ticks
@@ -6,6 +7,7 @@ import "Format.js" as Format
 Item {
     id: line
 
+    required property Backend backend
     property bool expanded: false
     readonly property bool usable: backend.seekable && backend.duration > 0
     readonly property real fraction: backend.duration > 0
