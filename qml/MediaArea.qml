@@ -90,23 +90,23 @@ Item {
         }
         onEntered: moved(mouseX, mouseY)
         onPositionChanged: mouse => moved(mouse.x, mouse.y)
-        cursorShape: !backend.hasMedia ? Qt.PointingHandCursor
+        cursorShape: !root.backend.hasMedia ? Qt.PointingHandCursor
                      : root.still && root.pointerMayHide ? Qt.BlankCursor : Qt.ArrowCursor
         onClicked: {
-            if (!backend.hasMedia)
-                backend.openDialog()
-            else if (!backend.isPicture)
-                backend.togglePlay()
+            if (!root.backend.hasMedia)
+                root.backend.openDialog()
+            else if (!root.backend.isPicture)
+                root.backend.togglePlay()
         }
         // The second click of a double click: playback is toggled once
         // more, so a video keeps playing as it goes full screen.
         onDoubleClicked: {
-            if (!backend.hasMedia) {
-                backend.openDialog()
+            if (!root.backend.hasMedia) {
+                root.backend.openDialog()
                 return
             }
-            if (!backend.isPicture)
-                backend.togglePlay()
+            if (!root.backend.isPicture)
+                root.backend.togglePlay()
             root.fullscreenAsked()
         }
         onWheel: wheel => {
@@ -163,7 +163,7 @@ Item {
     Loader {
         id: videoLoader
         anchors.fill: parent
-        active: backend.playerReady
+        active: root.backend.playerReady
         // Dropping the binding keeps the output for the rest of the window's life.
         onLoaded: active = true
         visible: !root.picture && !root.reshaping
@@ -183,9 +183,9 @@ Item {
                 enabled: output.cleared
                 function onVideoFrameChanged() { output.cleared = false }
             }
-            Component.onCompleted: backend.setVideoSink(videoSink)
+            Component.onCompleted: root.backend.setVideoSink(videoSink)
             // Before the sink goes, so that the decoder never hands it a frame.
-            Component.onDestruction: backend.setVideoSink(null)
+            Component.onDestruction: root.backend.setVideoSink(null)
         }
     }
 
@@ -193,12 +193,12 @@ Item {
         id: pictureView
         objectName: "pictureView"
         anchors.fill: parent
-        visible: root.picture && backend.error === ""
-        animated: backend.animated
-        vector: backend.vector
-        transparent: backend.transparent
-        vectorSize: backend.pictureSize
-        turn: backend.rotation
+        visible: root.picture && root.backend.error === ""
+        animated: root.backend.animated
+        vector: root.backend.vector
+        transparent: root.backend.transparent
+        vectorSize: root.backend.pictureSize
+        turn: root.backend.rotation
         onZoomChanged: root.zoomed()
         // A turn changes both sides; the window is shaped once for it.
         onTurnedWidthChanged: Qt.callLater(root.shapeAsked)
@@ -208,7 +208,7 @@ Item {
             if (ready)
                 root.pictureReady()
         }
-        onFailed: backend.pictureFailed()
+        onFailed: root.backend.pictureFailed()
     }
 
     // Decodes the next still picture out of sight, so that the view can
@@ -222,7 +222,7 @@ Item {
         // The picture view's decode size, which is part of the image
         // cache's key: any other value would decode the picture twice.
         sourceSize: pictureView.decodeSize
-        source: root.picture && !backend.vector && !backend.animated ? backend.pictureSource : ""
+        source: root.picture && !root.backend.vector && !root.backend.animated ? root.backend.pictureSource : ""
         onStatusChanged: root.showPicture()
         // The source changes before the status does: until the decoder has
         // started on it, the old picture's Ready would pass for the new one.
@@ -241,7 +241,7 @@ Item {
         y: above + Math.max(0, (room - height) / 2)
         width: Math.min(root.width - 48, 420)
         spacing: 14
-        visible: root.playable && !backend.hasVideo && !backend.loading && backend.error === ""
+        visible: root.playable && !root.backend.hasVideo && !root.backend.loading && root.backend.error === ""
 
         Image {
             objectName: "cover"
@@ -253,15 +253,15 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: side
             height: side
-            visible: backend.coverArt !== ""
-            source: backend.coverArt
+            visible: root.backend.coverArt !== ""
+            source: root.backend.coverArt
             fillMode: Image.PreserveAspectFit
             asynchronous: true
         }
         Icon {
             objectName: "musicIcon"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: backend.coverArt === ""
+            visible: root.backend.coverArt === ""
             name: "music"
             size: 64
             color: "#6a6a70"
@@ -270,7 +270,7 @@ Item {
             id: songTitle
             objectName: "songTitle"
             width: parent.width
-            text: backend.title
+            text: root.backend.title
             textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 20
@@ -283,7 +283,7 @@ Item {
             objectName: "songArtist"
             width: parent.width
             visible: text !== ""
-            text: backend.artist
+            text: root.backend.artist
             textFormat: Text.PlainText
             color: "#9a9aa0"
             font.pixelSize: 15
@@ -311,7 +311,7 @@ Item {
         y: area.y + area.height - 0.06 * area.height - lift - height
         width: 0.9 * area.width
         visible: text !== ""
-        text: backend.subtitleText
+        text: root.backend.subtitleText
         textFormat: Text.PlainText
         color: "white"
         font.weight: Font.Medium
@@ -325,7 +325,7 @@ Item {
     Icon {
         objectName: "emptyView"
         anchors.centerIn: parent
-        visible: !backend.hasMedia && !root.opening
+        visible: !root.backend.hasMedia && !root.opening
         name: "play"
         size: 120
         color: theme.accent
@@ -336,12 +336,12 @@ Item {
         anchors.centerIn: parent
         width: Math.min(root.width - 48, 520)
         spacing: 8
-        visible: backend.hasMedia && backend.error !== ""
+        visible: root.backend.hasMedia && root.backend.error !== ""
 
         Text {
             objectName: "errorHeadline"
             width: parent.width
-            text: (backend.isPicture ? qsTr("Can't show %1") : qsTr("Can't play %1")).arg(backend.fileName)
+            text: (root.backend.isPicture ? qsTr("Can't show %1") : qsTr("Can't play %1")).arg(root.backend.fileName)
             textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 17
@@ -351,7 +351,7 @@ Item {
         Text {
             objectName: "error"
             width: parent.width
-            text: backend.error
+            text: root.backend.error
             textFormat: Text.PlainText
             color: "#9a9aa0"
             font.pixelSize: 14

@@ -38,7 +38,7 @@ FocusScope {
         clip: true
         focus: true
 
-        model: backend.playlist
+        model: grid.backend.playlist
         cacheBuffer: Math.max(0, height)
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: true
@@ -72,7 +72,7 @@ FocusScope {
             positionViewAtIndex(currentIndex, GridView.Center)
         }
         Component.onCompleted: {
-            currentIndex = backend.playlistIndex
+            currentIndex = grid.backend.playlistIndex
             centre()
         }
         onWidthChanged: centre()
@@ -124,10 +124,10 @@ FocusScope {
             width: view.cellWidth
             height: view.cellHeight
 
-            readonly property string kind: backend.kindOf(modelData)
+            readonly property string kind: grid.backend.kindOf(modelData)
             // The stamp changes with the file, so an edited file gets a new
             // thumbnail rather than the image cache's copy of the old one.
-            readonly property string address: backend.fileStamp(modelData) + "/" + encodeURIComponent(modelData)
+            readonly property string address: grid.backend.fileStamp(modelData) + "/" + encodeURIComponent(modelData)
             readonly property bool current: GridView.isCurrentItem
 
             // The flip-book starts only after a rest, so a pointer crossing

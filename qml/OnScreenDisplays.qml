@@ -71,7 +71,7 @@ Item {
         height: 40
         radius: Math.min(4, theme.radius)
         color: Qt.rgba(theme.background.r, theme.background.g, theme.background.b, 0.85)
-        opacity: shown && backend.hasMedia && !displays.overlayShown ? 1 : 0
+        opacity: shown && displays.backend.hasMedia && !displays.overlayShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
 
@@ -83,7 +83,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 14
                 color: theme.accent
-                name: displays.picture ? "picture" : backend.playing ? "play" : "pause"
+                name: displays.picture ? "picture" : displays.backend.playing ? "play" : "pause"
             }
             Text {
                 objectName: "cornerStatus"
@@ -92,7 +92,7 @@ Item {
                 // Formatted only while it can be seen, not on every position change.
                 text: !corner.visible ? ""
                       : displays.picture ? displays.pictureStatus()
-                      : backend.duration > 0 ? Format.clock(backend.position) + " / " + Format.clock(backend.duration)
+                      : displays.backend.duration > 0 ? Format.clock(backend.position) + " / " + Format.clock(backend.duration)
                       : Format.clock(backend.position)
                 textFormat: Text.PlainText
                 font.family: "monospace"
@@ -103,7 +103,7 @@ Item {
                 objectName: "cornerName"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, displays.width / 2)
-                text: backend.fileName
+                text: displays.backend.fileName
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: theme.colors["muted"]
@@ -117,7 +117,7 @@ Item {
             interval: 2000
             // A paused or loading video keeps its corner; a picture and a
             // playing medium lose it.
-            onTriggered: corner.shown = displays.playable && (!backend.playing || backend.loading)
+            onTriggered: corner.shown = displays.playable && (!displays.backend.playing || displays.backend.loading)
         }
     }
 
@@ -156,9 +156,9 @@ Item {
                 objectName: "levelValue"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: level.message === ""
-                text: level.speed ? Format.rate(backend.rate)
-                      : backend.muted ? qsTr("Muted")
-                      : Format.whole(Math.round(backend.volume * 100)) + "%"
+                text: level.speed ? Format.rate(displays.backend.rate)
+                      : displays.backend.muted ? qsTr("Muted")
+                      : Format.whole(Math.round(displays.backend.volume * 100)) + "%"
                 color: theme.accent
                 font.pixelSize: 28
                 font.weight: Font.DemiBold
