@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -52,18 +53,22 @@ int runWindow(const QUrl &mainQml)
     Mpris mpris(&backend, nullptr, QDBusConnection::sessionBus());
     IdleInhibitor idle;
 
+    // The QML names the Backend's type (import Pelmora.Backend) and gets the
+    // one Backend as the window's property.
+    qmlRegisterUncreatableType<Backend>("Pelmora.Backend", 1, 0, "Backend",
+                                        QStringLiteral("The program makes the one Backend."));
     QQmlApplicationEngine engine;
     QObject::connect(&translator, &Translator::changed, &engine, &QQmlEngine::retranslate);
     QQmlContext *context = engine.rootContext();
     context->setContextProperty(QStringLiteral("translator"), &translator);
     context->setContextProperty(QStringLiteral("theme"), &theme);
-    context->setContextProperty(QStringLiteral("backend"), &backend);
     context->setContextProperty(QStringLiteral("idle"), &idle);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const StartPlan plan = planStart(arguments, QDir::currentPath());
-    engine.setInitialProperties({{QStringLiteral("opening"), !plan.files.isEmpty()},
+    engine.setInitialProperties({{QStringLiteral("backend"), QVariant::fromValue(&backend)},
+                                 {QStringLiteral("opening"), !plan.files.isEmpty()},
                                  {QStringLiteral("holding"), plan.hold || plan.probe}});
     auto *thumbnails = new ThumbnailProvider;
     engine.addImageProvider(QStringLiteral("thumbnail"), thumbnails);

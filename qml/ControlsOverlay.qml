@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pelmora.Backend
 import "Format.js" as Format
 
 // The controls over the picture or video: the title and actions across the
@@ -11,8 +12,9 @@ Item {
     signal showKeys()
     signal showGrid()
 
+    required property Backend backend
     property bool fullscreen: false
-    property Item picture
+    property PictureView picture
 
     readonly property bool roomy: width >= 900
     readonly property bool medium: width >= 720
@@ -91,7 +93,7 @@ Item {
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             Layout.maximumWidth: Math.min(implicitWidth, overlay.width - 140)
-            text: backend.title
+            text: overlay.backend.title
             textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 17
@@ -101,21 +103,21 @@ Item {
         Item { Layout.fillWidth: true }
         ControlButton {
             objectName: "copyButton"
-            visible: backend.isPicture || backend.hasVideo
+            visible: overlay.backend.isPicture || overlay.backend.hasVideo
             subtle: true
             icon: "copy"
-            label: backend.isPicture ? qsTr("Copy picture") : qsTr("Copy frame")
+            label: overlay.backend.isPicture ? qsTr("Copy picture") : qsTr("Copy frame")
             shortcut: "Ctrl+C"
-            onClicked: backend.copy()
+            onClicked: overlay.backend.copy()
         }
         ControlButton {
             objectName: "editButton"
-            visible: backend.canEdit && (backend.isPicture || backend.hasVideo)
+            visible: overlay.backend.canEdit && (overlay.backend.isPicture || overlay.backend.hasVideo)
             subtle: true
-            icon: backend.isPicture ? "edit" : "scissors"
+            icon: overlay.backend.isPicture ? "edit" : "scissors"
             label: qsTr("Edit")
             shortcut: "E"
-            onClicked: backend.edit()
+            onClicked: overlay.backend.edit()
         }
         ControlButton {
             objectName: "keysButton"
@@ -136,6 +138,7 @@ Item {
 
         Timeline {
             objectName: "timeline"
+            backend: overlay.backend
             width: parent.width
             visible: !backend.isPicture
             expanded: true
@@ -145,7 +148,7 @@ Item {
             id: pictureRow
             objectName: "pictureRow"
             width: parent.width
-            visible: backend.isPicture
+            visible: overlay.backend.isPicture
             spacing: 6
 
             ControlButton {
@@ -154,7 +157,7 @@ Item {
                 property bool wanted: overlay.several
                 visible: wanted && rank >= overlay.pictureFit.floor
                 icon: "prev"
-                onClicked: backend.previous()
+                onClicked: overlay.backend.previous()
             }
             Text {
                 objectName: "positionText"
@@ -165,8 +168,8 @@ Item {
                 Layout.rightMargin: 4
                 Layout.minimumWidth: implicitWidth
                 function widthAt() { return implicitWidth + 8 }
-                text: qsTr("%1 of %2").arg(Format.whole(backend.playlistIndex + 1))
-                                      .arg(Format.whole(backend.playlistCount))
+                text: qsTr("%1 of %2").arg(Format.whole(overlay.backend.playlistIndex + 1))
+                                      .arg(Format.whole(overlay.backend.playlistCount))
                 color: "white"
                 font.pixelSize: 13
             }
@@ -176,7 +179,7 @@ Item {
                 property bool wanted: overlay.several
                 visible: wanted && rank >= overlay.pictureFit.floor
                 icon: "next"
-                onClicked: backend.next()
+                onClicked: overlay.backend.next()
             }
             Item { Layout.fillWidth: true }
             ControlButton {
@@ -214,7 +217,7 @@ Item {
                 property bool wanted: overlay.medium
                 visible: wanted && rank >= overlay.pictureFit.floor
                 icon: "turn"
-                onClicked: backend.rotate(90)
+                onClicked: overlay.backend.rotate(90)
             }
             ControlButton {
                 objectName: "trashButton"
@@ -222,7 +225,7 @@ Item {
                 property bool wanted: overlay.medium
                 visible: wanted && rank >= overlay.pictureFit.floor
                 icon: "trash"
-                onClicked: backend.trash()
+                onClicked: overlay.backend.trash()
             }
             ControlButton {
                 objectName: "gridButton"
@@ -247,7 +250,7 @@ Item {
             id: mediaRow
             objectName: "mediaRow"
             width: parent.width
-            visible: !backend.isPicture
+            visible: !overlay.backend.isPicture
             spacing: 6
 
             ControlButton {
@@ -256,15 +259,15 @@ Item {
                 property bool wanted: overlay.several
                 visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "prev"
-                onClicked: backend.previous()
+                onClicked: overlay.backend.previous()
             }
             ControlButton {
                 objectName: "playButton"
                 property int rank: 100
                 property bool wanted: true
                 primary: true
-                icon: backend.playing ? "pause" : "play"
-                onClicked: backend.togglePlay()
+                icon: overlay.backend.playing ? "pause" : "play"
+                onClicked: overlay.backend.togglePlay()
             }
             ControlButton {
                 objectName: "nextButton"
@@ -272,31 +275,31 @@ Item {
                 property bool wanted: overlay.several
                 visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "next"
-                onClicked: backend.next()
+                onClicked: overlay.backend.next()
             }
             ControlButton {
                 objectName: "backButton"
                 property int rank: 30
-                property bool wanted: backend.seekable && overlay.medium
+                property bool wanted: overlay.backend.seekable && overlay.medium
                 visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "back"
-                onClicked: backend.seekBy(-5000)
+                onClicked: overlay.backend.seekBy(-5000)
             }
             ControlButton {
                 objectName: "forwardButton"
                 property int rank: 30
-                property bool wanted: backend.seekable && overlay.medium
+                property bool wanted: overlay.backend.seekable && overlay.medium
                 visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "fwd"
-                onClicked: backend.seekBy(5000)
+                onClicked: overlay.backend.seekBy(5000)
             }
             ControlButton {
                 objectName: "muteButton"
                 property int rank: 50
                 property bool wanted: true
                 visible: rank >= overlay.mediaFit.floor
-                icon: backend.muted || backend.volume === 0 ? "mute" : "volume"
-                onClicked: backend.toggleMute()
+                icon: overlay.backend.muted || overlay.backend.volume === 0 ? "mute" : "volume"
+                onClicked: overlay.backend.toggleMute()
             }
             Item {
                 id: slider
@@ -318,7 +321,7 @@ Item {
 
                     Rectangle {
                         objectName: "volumeFill"
-                        width: backend.muted ? 0 : sliderTrack.width * backend.volume / backend.maxVolume
+                        width: overlay.backend.muted ? 0 : sliderTrack.width * overlay.backend.volume / overlay.backend.maxVolume
                         height: parent.height
                         color: "white"
                     }
@@ -326,8 +329,8 @@ Item {
                 // Where the file's own level ends and the boost begins.
                 Rectangle {
                     objectName: "boostMark"
-                    visible: backend.maxVolume > 1
-                    x: sliderTrack.width / backend.maxVolume - 1
+                    visible: overlay.backend.maxVolume > 1
+                    x: sliderTrack.width / overlay.backend.maxVolume - 1
                     anchors.verticalCenter: parent.verticalCenter
                     width: 2
                     height: 10
@@ -337,7 +340,7 @@ Item {
                     anchors.fill: parent
                     preventStealing: true
                     function setAt(x) {
-                        backend.setVolume(backend.maxVolume * Math.max(0, Math.min(1, x / width)))
+                        overlay.backend.setVolume(overlay.backend.maxVolume * Math.max(0, Math.min(1, x / width)))
                     }
                     onPressed: mouse => setAt(mouse.x)
                     onPositionChanged: mouse => {
@@ -354,7 +357,7 @@ Item {
                 // Never cut: a time missing its last digit reads as another time.
                 Layout.minimumWidth: implicitWidth
                 function widthAt() { return implicitWidth + 10 }
-                text: backend.duration > 0
+                text: overlay.backend.duration > 0
                       ? Format.clock(backend.position) + "  /  " + Format.clock(backend.duration)
                       : Format.clock(backend.position)
                 font.family: "monospace"
@@ -365,42 +368,42 @@ Item {
             ControlButton {
                 objectName: "loopButton"
                 property int rank: 40
-                property bool wanted: overlay.medium || backend.looping
+                property bool wanted: overlay.medium || overlay.backend.looping
                 visible: wanted && rank >= overlay.mediaFit.floor
                 icon: "loop"
-                checked: backend.looping
-                onClicked: backend.toggleLoop()
+                checked: overlay.backend.looping
+                onClicked: overlay.backend.toggleLoop()
             }
             ControlButton {
                 objectName: "rateButton"
                 property int rank: 40
-                property bool wanted: overlay.medium || backend.rate !== 1
+                property bool wanted: overlay.medium || overlay.backend.rate !== 1
                 visible: wanted && rank >= overlay.mediaFit.floor
-                text: Format.rate(backend.rate)
+                text: Format.rate(overlay.backend.rate)
                 // Up by quarters to 2, then back to 1 from any rate of 2 or more.
-                onClicked: backend.changeRate(backend.rate < 2 ? 0.25 : -(backend.rate - 1))
+                onClicked: overlay.backend.changeRate(overlay.backend.rate < 2 ? 0.25 : -(overlay.backend.rate - 1))
             }
             ControlButton {
                 objectName: "subtitlesButton"
                 property int rank: 20
-                property bool wanted: backend.subtitleChoices >= 1 && overlay.medium
+                property bool wanted: overlay.backend.subtitleChoices >= 1 && overlay.medium
                 readonly property bool elidable: true
                 visible: wanted && rank >= overlay.mediaFit.floor
                 textLimit: overlay.mediaFit.limit
                 icon: "subs"
-                text: backend.subtitleLabel !== "" ? backend.subtitleLabel : qsTr("Off")
-                onClicked: backend.cycleSubtitles()
+                text: overlay.backend.subtitleLabel !== "" ? overlay.backend.subtitleLabel : qsTr("Off")
+                onClicked: overlay.backend.cycleSubtitles()
             }
             ControlButton {
                 objectName: "audioButton"
                 property int rank: 5
-                property bool wanted: backend.audioTracks >= 2 && overlay.roomy
+                property bool wanted: overlay.backend.audioTracks >= 2 && overlay.roomy
                 readonly property bool elidable: true
                 visible: wanted && rank >= overlay.mediaFit.floor
                 textLimit: overlay.mediaFit.limit
                 icon: "audio"
-                text: backend.audioLabel
-                onClicked: backend.cycleAudio()
+                text: overlay.backend.audioLabel
+                onClicked: overlay.backend.cycleAudio()
             }
             ControlButton {
                 objectName: "gridButton"

@@ -7,6 +7,9 @@ Popup {
     id: help
     objectName: "help"
 
+    // A picture shows: its keys come first.
+    property bool pictureFirst: false
+
     // Key texts are shown as typed on the keyboard and never translated.
     readonly property var pictureShortcuts: [
         { keys: "← →", action: qsTr("Previous or next file") },
@@ -62,7 +65,7 @@ Popup {
     readonly property var shortcutList: {
         const pictures = section(qsTr("Pictures"), pictureShortcuts)
         const videos = section(qsTr("Videos and music"), videoShortcuts)
-        const first = backend.isPicture ? pictures.concat(videos) : videos.concat(pictures)
+        const first = pictureFirst ? pictures.concat(videos) : videos.concat(pictures)
         return first.concat(section(qsTr("Any file"), commonShortcuts))
     }
 

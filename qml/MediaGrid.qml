@@ -1,4 +1,6 @@
 import QtQuick
+import Pelmora.Backend
+import "WindowShape.js" as Shape
 
 // Every file of the playlist as a tile: the pick follows the pointer and the
 // arrow keys, Return opens, Escape goes back, and a picked video flips
@@ -7,12 +9,13 @@ FocusScope {
     id: grid
     objectName: "grid"
 
+    required property Backend backend
     property real tileSize: 240
 
     signal picked(int index)
     signal closed()
 
-    readonly property int gap: 8
+    readonly property int gap: Shape.gap
 
     Rectangle {
         anchors.fill: parent
@@ -35,27 +38,25 @@ FocusScope {
         clip: true
         focus: true
 
-        model: backend.playlist
+        model: grid.backend.playlist
         cacheBuffer: Math.max(0, height)
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: true
         highlightFollowsCurrentItem: false
 
-        function columnsIn(across) {
-            return Math.max(1, Math.floor(across / (grid.tileSize + grid.gap)))
-        }
-        readonly property int columns: columnsIn(width)
         // From the width alone, never from a column count not yet updated,
         // so that a resize asks for no thumbnail at a passing size.
-        readonly property real tileWidth: Math.floor(width / columnsIn(width)) - grid.gap
-        readonly property real tileHeight: Math.round(tileWidth * 3 / 4)
+        function laid() { return Shape.gridLayout(width, grid.tileSize) }
+        readonly property int columns: laid().columns
+        readonly property real tileWidth: laid().tileWidth
+        readonly property real tileHeight: laid().tileHeight
         // Thumbnails come in steps of 80 so that a small change of the tile
         // size is served from the image cache rather than decoded again.
         readonly property int decodeWidth: Math.ceil(tileWidth / 80) * 80
         readonly property int decodeHeight: Math.round(decodeWidth * 3 / 4)
 
-        cellWidth: tileWidth + grid.gap
-        cellHeight: tileHeight + grid.gap
+        cellWidth: laid().cellWidth
+        cellHeight: laid().cellHeight
 
         // Set by any key press, so that only a pick made with the keys scrolls;
         // a pick made with the pointer is already in view.
@@ -71,7 +72,7 @@ FocusScope {
             positionViewAtIndex(currentIndex, GridView.Center)
         }
         Component.onCompleted: {
-            currentIndex = backend.playlistIndex
+            currentIndex = grid.backend.playlistIndex
             centre()
         }
         onWidthChanged: centre()
@@ -123,10 +124,10 @@ FocusScope {
             width: view.cellWidth
             height: view.cellHeight
 
-            readonly property string kind: backend.kindOf(modelData)
+            readonly property string kind: grid.backend.kindOf(modelData)
             // The stamp changes with the file, so an edited file gets a new
             // thumbnail rather than the image cache's copy of the old one.
-            readonly property string address: backend.fileStamp(modelData) + "/" + encodeURIComponent(modelData)
+            readonly property string address: grid.backend.fileStamp(modelData) + "/" + encodeURIComponent(modelData)
             readonly property bool current: GridView.isCurrentItem
 
             // The flip-book starts only after a rest, so a pointer crossing

@@ -1,4 +1,5 @@
 import QtQuick
+import Pelmora.Backend
 import "Format.js" as Format
 
 // The seek bar: a thin line, or when expanded a scrubber with chapter ticks
@@ -6,6 +7,7 @@ import "Format.js" as Format
 Item {
     id: line
 
+    required property Backend backend
     property bool expanded: false
     readonly property bool usable: backend.seekable && backend.duration > 0
     readonly property real fraction: backend.duration > 0
@@ -46,12 +48,12 @@ Item {
         }
 
         Repeater {
-            model: line.expanded ? backend.chapters : []
+            model: line.expanded ? line.backend.chapters : []
             delegate: Rectangle {
                 required property var modelData
                 objectName: "chapterTick"
                 visible: modelData.start > 0
-                x: track.width * modelData.start / backend.duration - 1
+                x: track.width * modelData.start / line.backend.duration - 1
                 width: 2
                 height: track.height
                 color: Qt.rgba(0, 0, 0, 0.7)
@@ -110,13 +112,13 @@ Item {
         objectName: "preview"
         // Follows the pointer, never the playhead, so plain playback computes nothing here.
         readonly property real point: line.dragFraction >= 0 ? line.dragFraction : line.hoverFraction
-        readonly property real pointMs: point * backend.duration
-        readonly property int tile: backend.previewCount > 0 && backend.previewInterval > 0
-                                    ? Math.min(backend.previewCount - 1,
-                                               Math.floor(pointMs / 1000 / backend.previewInterval))
+        readonly property real pointMs: point * line.backend.duration
+        readonly property int tile: line.backend.previewCount > 0 && line.backend.previewInterval > 0
+                                    ? Math.min(line.backend.previewCount - 1,
+                                               Math.floor(pointMs / 1000 / line.backend.previewInterval))
                                     : -1
-        readonly property int column: tile >= 0 ? tile % backend.previewColumns : -1
-        readonly property int row: tile >= 0 ? Math.floor(tile / backend.previewColumns) : -1
+        readonly property int column: tile >= 0 ? tile % line.backend.previewColumns : -1
+        readonly property int row: tile >= 0 ? Math.floor(tile / line.backend.previewColumns) : -1
 
         visible: line.usable && line.expanded && point >= 0
         spacing: 6
@@ -127,21 +129,21 @@ Item {
             objectName: "previewTile"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: preview.tile >= 0
-            width: backend.previewTileSize.width + 4
-            height: backend.previewTileSize.height + 4
+            width: line.backend.previewTileSize.width + 4
+            height: line.backend.previewTileSize.height + 4
             color: theme.accent
 
             Item {
                 x: 2
                 y: 2
-                width: backend.previewTileSize.width
-                height: backend.previewTileSize.height
+                width: line.backend.previewTileSize.width
+                height: line.backend.previewTileSize.height
                 clip: true
                 Image {
                     objectName: "atlas"
                     x: -preview.column * parent.width
                     y: -preview.row * parent.height
-                    source: preview.visible && preview.tile >= 0 ? backend.previewSource : ""
+                    source: preview.visible && preview.tile >= 0 ? line.backend.previewSource : ""
                     asynchronous: true
                     cache: true
                 }
@@ -160,7 +162,7 @@ Item {
                 objectName: "previewLabel"
                 anchors.centerIn: parent
                 readonly property string chapter: preview.visible
-                                                  ? backend.chapterAt(Math.round(preview.pointMs)) : ""
+                                                  ? line.backend.chapterAt(Math.round(preview.pointMs)) : ""
                 text: preview.visible ? Format.clock(preview.pointMs) + (chapter !== "" ? "  ·  " + chapter : "") : ""
                 textFormat: Text.PlainText
                 font.family: "monospace"

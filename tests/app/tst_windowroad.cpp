@@ -19,6 +19,7 @@ const char *windowQml = R"(
 import QtQuick
 Window {
     id: window
+    required property QtObject backend
     required property bool opening
     required property bool holding
     visible: !holding
@@ -40,6 +41,7 @@ const char *closingQml = R"(
 import QtQuick
 Window {
     id: window
+    required property QtObject backend
     required property bool opening
     required property bool holding
     visible: true
@@ -65,6 +67,7 @@ const char *liveQml = R"(
 import QtQuick
 Window {
     id: window
+    required property QtObject backend
     required property bool opening
     required property bool holding
     visible: false

@@ -30,6 +30,7 @@ Item {
         objectName: "grid"
         anchors.fill: parent
         focus: true
+        backend: stub
     }
     Shortcut { sequences: ["Space"]; onActivated: host.fired = host.fired.concat(["Space"]) }
     Shortcut { sequences: ["5"]; onActivated: host.fired = host.fired.concat(["5"]) }
@@ -123,7 +124,7 @@ void MediaGridTest::load(const QStringList &playlist, int current, QSize size)
     m_backend.setProperty("playlistIndex", current);
     m_thumbnails = new StubThumbnails;
     QmlSetup setup;
-    setup.context = {{QStringLiteral("backend"), QVariant::fromValue<QObject *>(&m_backend)},
+    setup.context = {{QStringLiteral("stub"), QVariant::fromValue<QObject *>(&m_backend)},
                      {QStringLiteral("theme"), QVariant::fromValue<QObject *>(&m_theme)}};
     setup.providers = {{QStringLiteral("thumbnail"), m_thumbnails}};
     m_view = showQmlItem(host, size, setup);

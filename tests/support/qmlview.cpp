@@ -1,5 +1,6 @@
 #include "qmlview.h"
 
+#include "stubbackend.h"
 #include "windowharness.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@ QmlView::~QmlView()
 
 std::unique_ptr<QmlView> showQmlItem(const QByteArray &itemQml, QSize size, const QmlSetup &setup)
 {
+    // The window's files name the Backend's type.
+    StubBackend::registerType();
     std::unique_ptr<QmlView> view(new QmlView);
     view->m_engine = std::make_unique<QQmlApplicationEngine>();
     for (auto it = setup.context.cbegin(); it != setup.context.cend(); ++it)

@@ -1,8 +1,21 @@
 #include "stubbackend.h"
 
+#include <QQmlEngine>
+#include <QVideoSink>
+
 StubBackend::StubBackend(QObject *parent)
     : QObject(parent)
 {
+}
+
+void StubBackend::registerType()
+{
+    static const bool registered = [] {
+        qmlRegisterUncreatableType<StubBackend>("Pelmora.Backend", 1, 0, "Backend",
+                                                QStringLiteral("The test makes the stand-in."));
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 QList<QVariantList> StubBackend::callsTo(const QString &name) const
@@ -68,4 +81,9 @@ QVariant StubBackend::answer(const QString &name, const QVariantList &args)
     record(name, args);
     const auto answerer = m_answerers.constFind(name);
     return answerer != m_answerers.constEnd() ? (*answerer)(args) : m_answers.value(name);
+}
+
+void StubBackend::setVideoSink(QVideoSink *sink)
+{
+    record("setVideoSink", {QVariant::fromValue(static_cast<QObject *>(sink))});
 }

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QVideoSink;
+
 // Stands in for the Backend under the window's QML: the same properties,
 // change signals, invokables and event signals by name, with every property
 // settable by the test (setProperty emits its change signal) and every call
@@ -73,6 +75,9 @@ public:
     };
 
     explicit StubBackend(QObject *parent = nullptr);
+    // Registers the stand-in as the QML type the window's files name
+    // (Pelmora.Backend), as main registers the Backend. Once per program.
+    static void registerType();
 
     // Constant for QML, so it is set before the window loads.
     double maxVolume() const { return m_maxVolume; }
@@ -162,7 +167,7 @@ public:
     Q_INVOKABLE bool trash() { return answer("trash").toBool(); }
     Q_INVOKABLE bool undoTrash() { return answer("undoTrash").toBool(); }
     Q_INVOKABLE void pictureFailed() { record("pictureFailed"); }
-    Q_INVOKABLE void setVideoSink(QObject *sink) { record("setVideoSink", {QVariant::fromValue(sink)}); }
+    Q_INVOKABLE void setVideoSink(QVideoSink *sink);
     Q_INVOKABLE void close() { record("close"); }
 
 private:

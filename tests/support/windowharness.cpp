@@ -15,10 +15,10 @@ WindowHarness::WindowHarness()
     QCoreApplication::installTranslator(&translator);
     QObject::connect(&translator, &Translator::changed, m_engine.get(), &QQmlEngine::retranslate);
     // In main's order.
+    StubBackend::registerType();
     QQmlContext *context = m_engine->rootContext();
     context->setContextProperty(QStringLiteral("translator"), &translator);
     context->setContextProperty(QStringLiteral("theme"), &theme);
-    context->setContextProperty(QStringLiteral("backend"), &backend);
     context->setContextProperty(QStringLiteral("idle"), &idle);
 }
 
@@ -44,7 +44,9 @@ bool WindowHarness::setLanguage(const QString &code)
 
 QQuickWindow *WindowHarness::load(const QVariantMap &initialProperties)
 {
-    m_engine->setInitialProperties(initialProperties);
+    QVariantMap properties = initialProperties;
+    properties.insert(QStringLiteral("backend"), QVariant::fromValue<QObject *>(&backend));
+    m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/Main.qml")));
     const QList<QObject *> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());

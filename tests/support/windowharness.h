@@ -15,10 +15,10 @@
 #include <QTest>
 #include <memory>
 
-// The window's QML loaded from its resources with the four context
-// properties as main hands them over: the real Translator (English, unless
-// setLanguage says otherwise), Theme and IdleInhibitor, each on files of its
-// own, and a stand-in Backend. One harness, one window.
+// The window's QML loaded from its resources as main hands it over: the real
+// Translator (English, unless setLanguage says otherwise), Theme and
+// IdleInhibitor as context properties, each on files of its own, and a
+// stand-in Backend as the window's "backend" property. One harness, one window.
 class WindowHarness
 {
 public:
