@@ -515,6 +515,7 @@ ApplicationWindow {
             vector: backend.vector
             transparent: backend.transparent
             vectorSize: backend.pictureSize
+            statedSize: backend.pictureSize
             turn: backend.rotation
             onZoomChanged: win.poke()
             // A turn changes both sides; the window is shaped once for it.
@@ -536,9 +537,9 @@ ApplicationWindow {
             visible: false
             asynchronous: true
             autoTransform: true
-            // The picture view's decode size, which is part of the image
+            // The picture view's first decode size, which is part of the image
             // cache's key: any other value would decode the picture twice.
-            sourceSize: pictureView.decodeSize
+            sourceSize: pictureView.firstDecodeSize
             source: win.picture && !backend.vector && !backend.animated ? backend.pictureSource : ""
             onStatusChanged: root.showPicture()
             // The source changes before the status does: until the decoder has
