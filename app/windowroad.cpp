@@ -1,6 +1,7 @@
 #include "windowroad.h"
 
 #include "backend.h"
+#include "firstpicture.h"
 #include "idleinhibitor.h"
 #include "mpris.h"
 #include "startup.h"
@@ -12,12 +13,14 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QEventLoopLocker>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSGRendererInterface>
 
@@ -38,6 +41,18 @@ QRhi *rhiOf(QQuickWindow *window)
 
 int runWindow(const QUrl &mainQml)
 {
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const StartPlan plan = planStart(arguments, QDir::currentPath());
+    // A picture's first decode starts before anything else, to run beside
+    // the loading of QML and the graphics driver.
+    std::unique_ptr<FirstPictureProvider> firstPicture;
+    const QString firstPath = plan.firstUrl.isLocalFile() ? plan.firstUrl.toLocalFile() : QString();
+    if (plan.hold && QGuiApplication::primaryScreen() && QFileInfo(firstPath).isFile()) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        firstPicture = std::make_unique<FirstPictureProvider>(firstPath, screen->size(), screen->devicePixelRatio());
+    }
+
     QGuiApplication::setDesktopFileName(QStringLiteral("pelmora"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pelmora"), QIcon(QStringLiteral(":/pelmora.svg"))));
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -60,13 +75,13 @@ int runWindow(const QUrl &mainQml)
     context->setContextProperty(QStringLiteral("backend"), &backend);
     context->setContextProperty(QStringLiteral("idle"), &idle);
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    const StartPlan plan = planStart(arguments, QDir::currentPath());
     engine.setInitialProperties({{QStringLiteral("opening"), !plan.files.isEmpty()},
                                  {QStringLiteral("holding"), plan.hold || plan.probe}});
     auto *thumbnails = new ThumbnailProvider;
     engine.addImageProvider(QStringLiteral("thumbnail"), thumbnails);
+    const bool early = firstPicture != nullptr;
+    if (firstPicture)
+        engine.addImageProvider(QStringLiteral("first"), firstPicture.release());
     // Qt Quick frees the provider only once every answer it handed out is
     // gone, and an answer still pending when the engine goes never is: the
     // provider's workers would then run on into the process's exit. So the
@@ -84,6 +99,12 @@ int runWindow(const QUrl &mainQml)
         return 1;
     if (probe)
         probe->answer(window);
+    if (early) {
+        // Before the picture opens: the window decodes it through the
+        // provider rather than from the file once more.
+        window->setProperty("firstPicture", plan.firstUrl);
+        window->setProperty("firstPreview", FirstPictureProvider::url());
+    }
     idle.setWindow(window);
 
     QObject::connect(

@@ -17,6 +17,8 @@ Item {
     property size sourceSize: Qt.size(0, 0)
     // The first decode's size; 0 x 0 decodes at sourceSize at once.
     property size previewSize: Qt.size(0, 0)
+    // Where the first decode comes from, when not from source itself.
+    property url previewSource
     // The picture's own size as known before decoding, kept with the
     // picture while its preview is on screen.
     property size naturalSize: Qt.size(0, 0)
@@ -42,8 +44,8 @@ Item {
     }
 
     function holds(image, size) {
-        return image.source.toString() === source.toString() && image.sourceSize.width === size.width
-               && image.sourceSize.height === size.height
+        return image.source.toString() !== "" && image.picture.toString() === source.toString()
+               && image.sourceSize.width === size.width && image.sourceSize.height === size.height
     }
 
     function load() {
@@ -78,7 +80,8 @@ Item {
         image.mipmap = mipmap && !preview
         image.preview = preview
         image.naturalSize = natural
-        image.source = source
+        image.picture = source
+        image.source = preview && previewSource.toString() !== "" ? previewSource : source
         settle(image)
     }
 
@@ -105,6 +108,7 @@ Item {
         objectName: "heldFirst"
         property bool preview: false
         property size naturalSize
+        property url picture
         anchors.fill: parent
         visible: held.front === first
         asynchronous: true
@@ -119,6 +123,7 @@ Item {
         objectName: "heldSecond"
         property bool preview: false
         property size naturalSize
+        property url picture
         anchors.fill: parent
         visible: held.front === second
         asynchronous: true

@@ -28,6 +28,10 @@ ApplicationWindow {
     // hidden until it knows the shape of its first file.
     property bool holding: false
     property bool opening: false
+    // The first picture, and where its screen-sized decode, started before
+    // the window was made, is to be had.
+    property url firstPicture
+    property url firstPreview
 
     readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
     readonly property bool fullscreen: visibility === Window.FullScreen
@@ -81,11 +85,16 @@ ApplicationWindow {
             Math.max(minimumHeight, Math.round(naturalHeight * scale)))
     }
 
+    function firstDecodeOf(source) {
+        return firstPreview.toString() !== "" && source.toString() === firstPicture.toString()
+                && pictureView.previewSize.width > 0 ? firstPreview : source
+    }
+
     function nextPictureDecoded() {
         if (backend.vector || backend.animated)
             return true
         const source = backend.pictureSource.toString()
-        return source !== "" && nextPicture.source.toString() === source
+        return source !== "" && nextPicture.source.toString() === firstDecodeOf(source).toString()
                 && (nextPicture.status === Image.Ready || nextPicture.status === Image.Error)
     }
 
@@ -516,6 +525,7 @@ ApplicationWindow {
             transparent: backend.transparent
             vectorSize: backend.pictureSize
             statedSize: backend.pictureSize
+            previewSource: win.firstDecodeOf(source)
             turn: backend.rotation
             onZoomChanged: win.poke()
             // A turn changes both sides; the window is shaped once for it.
@@ -540,7 +550,7 @@ ApplicationWindow {
             // The picture view's first decode size, which is part of the image
             // cache's key: any other value would decode the picture twice.
             sourceSize: pictureView.firstDecodeSize
-            source: win.picture && !backend.vector && !backend.animated ? backend.pictureSource : ""
+            source: win.picture && !backend.vector && !backend.animated ? win.firstDecodeOf(backend.pictureSource) : ""
             onStatusChanged: root.showPicture()
             // The source changes before the status does: until the decoder has
             // started on it, the old picture's Ready would pass for the new one.

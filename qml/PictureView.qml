@@ -15,6 +15,9 @@ Item {
     // The upright size the next picture's file states, known before it
     // decodes; 0 x 0 when unknown.
     property size statedSize: Qt.size(0, 0)
+    // Where the first decode of the source comes from, when not from the
+    // source itself.
+    property url previewSource
     property int turn: 0
     property bool paused: false
 
@@ -146,6 +149,7 @@ Item {
             source: view.animated ? "" : view.source
             sourceSize: view.decodeSize
             previewSize: view.previewSize
+            previewSource: view.previewSource
             naturalSize: view.statedSize
             autoTransform: true
             mipmap: !view.vector
