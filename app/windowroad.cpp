@@ -97,8 +97,11 @@ int runWindow(const QUrl &mainQml)
                        : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return 1;
-    if (probe)
+    if (probe) {
         probe->answer(window);
+        // While ffprobe runs and the window waits for its answer.
+        backend.preparePlayer();
+    }
     if (early) {
         // Before the picture opens: the window decodes it through the
         // provider rather than from the file once more.
