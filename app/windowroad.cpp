@@ -1,6 +1,7 @@
 #include "windowroad.h"
 
 #include "backend.h"
+#include "firstpicture.h"
 #include "idleinhibitor.h"
 #include "mpris.h"
 #include "startup.h"
@@ -12,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QEventLoopLocker>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -19,6 +21,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSGRendererInterface>
 
@@ -39,6 +42,18 @@ QRhi *rhiOf(QQuickWindow *window)
 
 int runWindow(const QUrl &mainQml)
 {
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const StartPlan plan = planStart(arguments, QDir::currentPath());
+    // A picture's first decode starts before anything else, to run beside
+    // the loading of QML and the graphics driver.
+    std::unique_ptr<FirstPictureProvider> firstPicture;
+    const QString firstPath = plan.firstUrl.isLocalFile() ? plan.firstUrl.toLocalFile() : QString();
+    if (plan.hold && QGuiApplication::primaryScreen() && QFileInfo(firstPath).isFile()) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        firstPicture = std::make_unique<FirstPictureProvider>(firstPath, screen->size(), screen->devicePixelRatio());
+    }
+
     QGuiApplication::setDesktopFileName(QStringLiteral("pelmora"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pelmora"), QIcon(QStringLiteral(":/pelmora.svg"))));
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -64,14 +79,14 @@ int runWindow(const QUrl &mainQml)
     context->setContextProperty(QStringLiteral("theme"), &theme);
     context->setContextProperty(QStringLiteral("idle"), &idle);
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    const StartPlan plan = planStart(arguments, QDir::currentPath());
     engine.setInitialProperties({{QStringLiteral("backend"), QVariant::fromValue(&backend)},
                                  {QStringLiteral("opening"), !plan.files.isEmpty()},
                                  {QStringLiteral("holding"), plan.hold || plan.probe}});
     auto *thumbnails = new ThumbnailProvider;
     engine.addImageProvider(QStringLiteral("thumbnail"), thumbnails);
+    const bool early = firstPicture != nullptr;
+    if (firstPicture)
+        engine.addImageProvider(QStringLiteral("first"), firstPicture.release());
     // Qt Quick frees the provider only once every answer it handed out is
     // gone, and an answer still pending when the engine goes never is: the
     // provider's workers would then run on into the process's exit. So the
@@ -87,8 +102,17 @@ int runWindow(const QUrl &mainQml)
                        : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return 1;
-    if (probe)
+    if (probe) {
         probe->answer(window);
+        // While ffprobe runs and the window waits for its answer.
+        backend.preparePlayer();
+    }
+    if (early) {
+        // Before the picture opens: the window decodes it through the
+        // provider rather than from the file once more.
+        window->setProperty("firstPicture", plan.firstUrl);
+        window->setProperty("firstPreview", FirstPictureProvider::url());
+    }
     idle.setWindow(window);
 
     QObject::connect(

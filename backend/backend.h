@@ -208,6 +208,10 @@ public:
     // Called on the render thread with the window's rendering interface, and
     // with null when the scene graph goes.
     void setRhi(QRhi *rhi);
+    // Makes the player and its outputs now rather than when the first medium
+    // opens, so that a window about to play does that work while it waits
+    // for its first file's shape.
+    void preparePlayer();
 
 signals:
     void playerReadyChanged();

@@ -5,7 +5,7 @@
  * by which players convert video colours differently. Prints the milliseconds
  * from the start to that paint, or -1 on time-out, then keeps the program
  * running for HOLD_MS (default 1000), ends it and prints its peak resident
- * memory in KiB. */
+ * memory in KiB, then the peak it had reached at the paint (-1 if unknown). */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,6 +23,22 @@ static double now_ms(void)
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+/* VmHWM of a running process in KiB, or -1. */
+static long peakResident(pid_t pid)
+{
+    char path[64], line[256];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    FILE *file = fopen(path, "r");
+    long kib = -1;
+    if (!file)
+        return -1;
+    while (fgets(line, sizeof line, file))
+        if (sscanf(line, "VmHWM: %ld", &kib) == 1)
+            break;
+    fclose(file);
+    return kib;
 }
 
 static int near(int a, int b) { return abs(a - b) <= 32; }
@@ -52,6 +68,7 @@ int main(int argc, char **argv)
         _exit(127);
     }
     double painted = -1;
+    long atPaint = -1;
     while (now_ms() - start < timeout) {
         XImage *image = XGetImage(display, root, x, y, 8, 8, AllPlanes, ZPixmap);
         if (image) {
@@ -66,6 +83,7 @@ int main(int argc, char **argv)
             XDestroyImage(image);
             if (near(r / 64, (want >> 16) & 255) && near(g / 64, (want >> 8) & 255) && near(b / 64, want & 255)) {
                 painted = now_ms() - start;
+                atPaint = peakResident(child);
                 break;
             }
         }
@@ -78,6 +96,7 @@ int main(int argc, char **argv)
     struct rusage usage;
     wait4(child, &status, 0, &usage);
     printf("%ld\n", usage.ru_maxrss);
+    printf("%ld\n", atPaint);
     XCloseDisplay(display);
     return 0;
 }

@@ -4,12 +4,24 @@ import QtQuick
 // decoded, so that a change of source never flashes empty. Two Image
 // elements take turns: the next picture loads in the back one and the two
 // swap once it is ready; the one swapped out lets its picture go.
+//
+// With a preview size, a picture first decodes at that size, without
+// mipmaps, and shows; its full decode then loads behind it and takes its
+// place the same way. A large photo thus paints as soon as a screenful of it
+// is decoded, and ends as it would without the preview.
 Item {
     id: held
 
     property url source
     // The decode size; 0 x 0 decodes at the picture's own size.
     property size sourceSize: Qt.size(0, 0)
+    // The first decode's size; 0 x 0 decodes at sourceSize at once.
+    property size previewSize: Qt.size(0, 0)
+    // Where the first decode comes from, when not from source itself.
+    property url previewSource
+    // The picture's own size as known before decoding, kept with the
+    // picture while its preview is on screen.
+    property size naturalSize: Qt.size(0, 0)
     property int fillMode: Image.Stretch
     property bool autoTransform: false
     property bool mipmap: false
@@ -20,12 +32,20 @@ Item {
     // Loading while the next picture decodes, as a single Image would say;
     // front.status tells whether a picture is on screen meanwhile.
     readonly property int status: back.source.toString() !== "" ? back.status : front.status
+    // The size of the picture on screen: its own, even while only its
+    // preview is decoded.
+    readonly property size shownSize: front.preview ? front.naturalSize
+                                                    : Qt.size(front.implicitWidth, front.implicitHeight)
 
     signal failed()
 
-    function holds(image) {
-        return image.source.toString() === source.toString() && image.sourceSize.width === sourceSize.width
-               && image.sourceSize.height === sourceSize.height
+    function previewed() {
+        return previewSize.width > 0 && previewSize.height > 0
+    }
+
+    function holds(image, size) {
+        return image.source.toString() !== "" && image.picture.toString() === source.toString()
+               && image.sourceSize.width === size.width && image.sourceSize.height === size.height
     }
 
     function load() {
@@ -34,20 +54,35 @@ Item {
             second.source = ""
             return
         }
-        if (holds(front) && front.status === Image.Ready) {
+        if (holds(front, sourceSize) && !front.preview && front.status === Image.Ready) {
             back.source = "" // a decode no longer wanted
             return
         }
-        if (holds(back))
+        if (previewed() && holds(front, previewSize) && front.preview && front.status === Image.Ready) {
+            start(back, sourceSize, false, front.naturalSize)
             return
-        back.source = ""
-        back.sourceSize = sourceSize
+        }
+        if (previewed())
+            start(back, previewSize, true, naturalSize)
+        else
+            start(back, sourceSize, false, naturalSize)
+    }
+
+    function start(image, size, preview, natural) {
+        if (holds(image, size) && image.preview === preview)
+            return
+        image.source = ""
+        image.sourceSize = size
         // Set while the element holds nothing, and kept with its picture:
         // a change of mipmaps on an element whose picture has gone makes the
-        // scene graph warn of a texture without image data.
-        back.mipmap = mipmap
-        back.source = source
-        settle(back)
+        // scene graph warn of a texture without image data. A preview is
+        // screen-sized and shown once: mipmaps would only delay it.
+        image.mipmap = mipmap && !preview
+        image.preview = preview
+        image.naturalSize = natural
+        image.picture = source
+        image.source = preview && previewSource.toString() !== "" ? previewSource : source
+        settle(image)
     }
 
     function settle(image) {
@@ -57,6 +92,9 @@ Item {
             const old = front
             front = back
             old.source = ""
+            // A preview on screen brings in the full decode behind it.
+            if (front.preview)
+                Qt.callLater(load)
         }
     }
 
@@ -68,6 +106,9 @@ Item {
     Image {
         id: first
         objectName: "heldFirst"
+        property bool preview: false
+        property size naturalSize
+        property url picture
         anchors.fill: parent
         visible: held.front === first
         asynchronous: true
@@ -80,6 +121,9 @@ Item {
     Image {
         id: second
         objectName: "heldSecond"
+        property bool preview: false
+        property size naturalSize
+        property url picture
         anchors.fill: parent
         visible: held.front === second
         asynchronous: true

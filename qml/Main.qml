@@ -29,10 +29,12 @@ ApplicationWindow {
     Material.background: theme.background
     Material.foreground: theme.foreground
 
-    // main sets these two before the window exists: a held window stays
-    // hidden until it knows the shape of its first file.
+    // Set before the window exists: a held window hides till it knows its shape.
     property bool holding: false
     property bool opening: false
+    // The first picture and its screen-sized decode, started before the window.
+    property url firstPicture
+    property url firstPreview
 
     readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
     readonly property bool fullscreen: visibility === Window.FullScreen
@@ -220,6 +222,8 @@ ApplicationWindow {
         overlayShown: win.overlayShown
         fullscreen: win.fullscreen
         opening: win.opening
+        firstPicture: win.firstPicture
+        firstPreview: win.firstPreview
         reshaping: win.reshaping
         pointerMayHide: !win.overlayShown && !win.gridShown && !help.opened && !infoCard.opened
         onShapeAsked: win.sizeToMedia()

@@ -15,6 +15,10 @@ Item {
     property bool overlayShown: true
     property bool fullscreen: false
     property bool opening: false
+    // The first picture, and where its screen-sized decode, started before
+    // the window was made, is to be had.
+    property url firstPicture
+    property url firstPreview
     // The window is being given a new shape; a picture waits for it.
     property bool reshaping: false
     // Nothing else (the grid, a popup, the controls) wants the pointer.
@@ -35,12 +39,17 @@ Item {
     // The volume (false) or the speed (true) changed from here.
     signal levelChanged(bool speed)
 
+    function firstDecodeOf(source) {
+        return firstPreview.toString() !== "" && source.toString() === firstPicture.toString()
+                && pictureView.previewSize.width > 0 ? firstPreview : source
+    }
+
     // Whether the next still picture has decoded, so that it can show at once.
     function nextPictureDecoded() {
         if (backend.vector || backend.animated)
             return true
         const source = backend.pictureSource.toString()
-        return source !== "" && nextPicture.source.toString() === source
+        return source !== "" && nextPicture.source.toString() === firstDecodeOf(source).toString()
                 && (nextPicture.status === Image.Ready || nextPicture.status === Image.Error)
     }
 
@@ -198,6 +207,8 @@ Item {
         vector: root.backend.vector
         transparent: root.backend.transparent
         vectorSize: root.backend.pictureSize
+        statedSize: root.backend.pictureSize
+        previewSource: root.firstDecodeOf(source)
         turn: root.backend.rotation
         onZoomChanged: root.zoomed()
         // A turn changes both sides; the window is shaped once for it.
@@ -219,10 +230,11 @@ Item {
         visible: false
         asynchronous: true
         autoTransform: true
-        // The picture view's decode size, which is part of the image
+        // The picture view's first decode size, which is part of the image
         // cache's key: any other value would decode the picture twice.
-        sourceSize: pictureView.decodeSize
-        source: root.picture && !root.backend.vector && !root.backend.animated ? root.backend.pictureSource : ""
+        sourceSize: pictureView.firstDecodeSize
+        source: root.picture && !root.backend.vector && !root.backend.animated
+                ? root.firstDecodeOf(root.backend.pictureSource) : ""
         onStatusChanged: root.showPicture()
         // The source changes before the status does: until the decoder has
         // started on it, the old picture's Ready would pass for the new one.

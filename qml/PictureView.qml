@@ -12,6 +12,12 @@ Item {
     property bool vector: false
     property bool transparent: false
     property size vectorSize
+    // The upright size the next picture's file states, known before it
+    // decodes; 0 x 0 when unknown.
+    property size statedSize: Qt.size(0, 0)
+    // Where the first decode of the source comes from, when not from the
+    // source itself.
+    property url previewSource
     property int turn: 0
     property bool paused: false
 
@@ -26,8 +32,11 @@ Item {
     // The element whose picture is on screen.
     readonly property Image shown: animated ? movie : still.front
 
-    readonly property real naturalWidth: vector ? vectorSize.width : (shown ? shown.implicitWidth : 0)
-    readonly property real naturalHeight: vector ? vectorSize.height : (shown ? shown.implicitHeight : 0)
+    // The picture's own size; a still's preview stands for the whole picture.
+    readonly property real naturalWidth: vector ? vectorSize.width
+                                                : animated ? movie.implicitWidth : still.shownSize.width
+    readonly property real naturalHeight: vector ? vectorSize.height
+                                                 : animated ? movie.implicitHeight : still.shownSize.height
     readonly property bool ready: shown !== null && shown.status === Image.Ready
                                   && naturalWidth > 0 && naturalHeight > 0
     readonly property bool turned: turn % 180 !== 0
@@ -48,6 +57,23 @@ Item {
     readonly property size decodeSize: vector ? Qt.size(Math.ceil(naturalWidth * decodeLimit),
                                                         Math.ceil(naturalHeight * decodeLimit))
                                               : Qt.size(0, 0)
+
+    // A photo larger than the screen first decodes to a screenful, which the
+    // JPEG decoder does while reading at a fraction of the full cost; the
+    // full decode follows. The box is square on the longer side so that the
+    // same scale comes out whichever way the file is turned.
+    readonly property real previewScale: statedSize.width > 0 && statedSize.height > 0
+                                         ? Math.min(1, Screen.width / statedSize.width,
+                                                    Screen.height / statedSize.height) : 1
+    readonly property size previewSize: !vector && previewScale < 1
+                                        ? Qt.size(Math.ceil(previewScale * Math.max(statedSize.width,
+                                                                                    statedSize.height)),
+                                                  Math.ceil(previewScale * Math.max(statedSize.width,
+                                                                                    statedSize.height)))
+                                        : Qt.size(0, 0)
+    // The size a still's first decode has, which a decode ahead of the view
+    // must share to be taken from the image cache.
+    readonly property size firstDecodeSize: vector ? decodeSize : previewSize
 
     function reset() {
         zoom = 0
@@ -122,6 +148,9 @@ Item {
             visible: !view.animated
             source: view.animated ? "" : view.source
             sourceSize: view.decodeSize
+            previewSize: view.previewSize
+            previewSource: view.previewSource
+            naturalSize: view.statedSize
             autoTransform: true
             mipmap: !view.vector
             onFailed: view.failed()

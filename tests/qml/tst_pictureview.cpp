@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,7 +49,35 @@ QByteArray jpegClaiming(QSize size)
     return bytes;
 }
 
+// Fine detail in every direction, so that a picture drawn a pixel off or
+// through a coarser texture does not come out the same.
+QImage detailedImage(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb((x * 7) & 255, (y * 13) & 255, ((x ^ y) * 5) & 255);
+    }
+    return image;
+}
+
 } // namespace
+
+// Runs a function on a signal that only the meta-object system knows by name.
+class Callback : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Callback(std::function<void()> function) : m_function(std::move(function)) {}
+
+public slots:
+    void call() { m_function(); }
+
+private:
+    std::function<void()> m_function;
+};
 
 class PictureViewTest : public QObject
 {
@@ -73,6 +102,9 @@ private slots:
     void dragPansOnlyWhenLarger();
     void nextPictureReplacesTheLastOnlyWhenReady();
     void exifOrientationGivesTheUprightSize();
+    void largePhotoShowsAScreenfulFirst_data();
+    void largePhotoShowsAScreenfulFirst();
+    void fullDecodeDrawsAsWithoutAPreview();
     void drawingDecodeSize_data();
     void drawingDecodeSize();
     void checkerboardOnceReady();
@@ -102,6 +134,9 @@ void PictureViewTest::initTestCase()
     writeIn(m_dir, QStringLiteral("large.jpg"), jpeg({4000, 3000}));
     writeIn(m_dir, QStringLiteral("other.jpg"), jpeg({3000, 2000}, Qt::darkRed));
     writeIn(m_dir, QStringLiteral("small.jpg"), jpeg({400, 300}));
+    writeIn(m_dir, QStringLiteral("largeTurned.jpg"),
+            insertAfterStart(jpeg({4000, 3000}), orientationSegment(6)));
+    writeIn(m_dir, QStringLiteral("detailed.jpg"), imageBytes(detailedImage({3000, 2400}), "JPG", 95));
     writeIn(m_dir, QStringLiteral("turned.jpg"),
             insertAfterStart(jpeg({400, 300}), orientationSegment(6)));
     writeIn(m_dir, QStringLiteral("drawing100.svg"), svg(100));
@@ -134,6 +169,7 @@ void PictureViewTest::cleanup()
     m_root->setProperty("transparent", false);
     m_root->setProperty("paused", false);
     m_root->setProperty("turn", 0);
+    m_root->setProperty("statedSize", QSizeF());
     call("reset");
 }
 
@@ -460,6 +496,85 @@ void PictureViewTest::exifOrientationGivesTheUprightSize()
 {
     QVERIFY(show(file(QStringLiteral("turned.jpg"))));
     QCOMPARE(QSizeF(real("naturalWidth"), real("naturalHeight")), QSizeF(300, 400));
+}
+
+void PictureViewTest::largePhotoShowsAScreenfulFirst_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("stated");
+    QTest::addColumn<QSize>("preview"); // decoded first; empty when decoded once
+
+    // The screen is 1920 x 1050 at a pixel ratio of 2: 4000 x 3000 fits at
+    // 0.35 and 3000 x 4000 at 0.2625, the scale coming out the same however
+    // the file is turned, and decodes in device pixels.
+    QTest::newRow("landscape photo") << "large.jpg" << QSize(4000, 3000) << QSize(2800, 2100);
+    QTest::newRow("photo turned by its file") << "largeTurned.jpg" << QSize(3000, 4000) << QSize(1575, 2100);
+    QTest::newRow("photo within the screen") << "small.jpg" << QSize(400, 300) << QSize();
+}
+
+void PictureViewTest::largePhotoShowsAScreenfulFirst()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, stated);
+    QFETCH(QSize, preview);
+
+    QObject *still = findItem(*m_view, QStringLiteral("pictureStill"));
+    QVERIFY(still);
+    struct Shown {
+        QSize decoded;
+        bool mipmap;
+        QSizeF natural;
+    };
+    QList<Shown> fronts;
+    const auto record = [&] {
+        QObject *front = still->property("front").value<QObject *>();
+        if (front->property("status").toInt() != 1) // Image.Ready
+            return;
+        fronts.append({QSize(front->property("implicitWidth").toInt(), front->property("implicitHeight").toInt()),
+                       front->property("mipmap").toBool(), QSizeF(real("naturalWidth"), real("naturalHeight"))});
+    };
+    Callback onFront{record};
+    QVERIFY(connect(still, SIGNAL(frontChanged()), &onFront, SLOT(call())));
+
+    m_root->setProperty("statedSize", QSizeF(stated));
+    QVERIFY(show(file(name)));
+    // Ends on the full decode with mipmaps, as a picture decoded at once does.
+    QTRY_VERIFY_WITH_TIMEOUT(!fronts.isEmpty() && fronts.last().mipmap, 20000);
+    QCOMPARE(fronts.last().decoded, stated);
+    QCOMPARE(shown()->property("sourceSize").toSize(), QSize(0, 0));
+    if (preview.isEmpty()) {
+        QCOMPARE(fronts.size(), 1);
+    } else {
+        QCOMPARE(fronts.size(), 2);
+        QCOMPARE(fronts.first().decoded, preview);
+        QVERIFY(!fronts.first().mipmap); // a screenful is never mipmapped
+    }
+    // The zoom works on the picture's own size throughout.
+    for (const Shown &front : fronts)
+        QCOMPARE(front.natural, QSizeF(stated));
+    QCOMPARE(real("fitRatio"), std::min({1.0, 1000.0 / stated.width(), 800.0 / stated.height()}));
+}
+
+void PictureViewTest::fullDecodeDrawsAsWithoutAPreview()
+{
+    const QUrl url = QUrl::fromLocalFile(file(QStringLiteral("detailed.jpg")));
+    const auto drawn = [&](QSizeF stated) {
+        m_root->setProperty("source", QUrl());
+        m_root->setProperty("statedSize", stated);
+        if (!show(url.toLocalFile()))
+            return QImage();
+        QObject *still = findItem(*m_view, QStringLiteral("pictureStill"));
+        if (!QTest::qWaitFor([&] { return !still->property("front").value<QObject *>()->property("preview").toBool()
+                                          && still->property("status").toInt() == 1; }, 20000))
+            return QImage();
+        call("actualSize");
+        call("panBy", 321, 123);
+        return m_view->window()->grabWindow();
+    };
+    const QImage once = drawn(QSizeF());
+    const QImage previewed = drawn(QSizeF(3000, 2400));
+    QVERIFY(!once.isNull() && !previewed.isNull());
+    QCOMPARE(previewed, once);
 }
 
 void PictureViewTest::drawingDecodeSize_data()

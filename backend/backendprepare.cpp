@@ -1,0 +1,6 @@
+#include "backend.h"
+
+void Backend::preparePlayer()
+{
+    ensurePlayer();
+}
