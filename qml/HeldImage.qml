@@ -27,8 +27,8 @@ Item {
     property bool mipmap: false
 
     // The element on screen, and the one decoding behind it.
-    property Image front: first
-    readonly property Image back: front === first ? second : first
+    property Slot front: first
+    readonly property Slot back: front === first ? second : first
     // Loading while the next picture decodes, as a single Image would say;
     // front.status tells whether a picture is on screen meanwhile.
     readonly property int status: back.source.toString() !== "" ? back.status : front.status
@@ -103,33 +103,28 @@ Item {
     onSourceSizeChanged: Qt.callLater(load)
     Component.onCompleted: load()
 
-    Image {
-        id: first
-        objectName: "heldFirst"
+    // One of the two elements; it keeps what it was asked to decode with
+    // the picture it holds.
+    component Slot: Image {
         property bool preview: false
         property size naturalSize
         property url picture
         anchors.fill: parent
-        visible: held.front === first
+        visible: held.front === this
         asynchronous: true
         fillMode: held.fillMode
         autoTransform: held.autoTransform
         smooth: true
-        onStatusChanged: held.settle(first)
+        onStatusChanged: held.settle(this)
     }
 
-    Image {
+    Slot {
+        id: first
+        objectName: "heldFirst"
+    }
+
+    Slot {
         id: second
         objectName: "heldSecond"
-        property bool preview: false
-        property size naturalSize
-        property url picture
-        anchors.fill: parent
-        visible: held.front === second
-        asynchronous: true
-        fillMode: held.fillMode
-        autoTransform: held.autoTransform
-        smooth: true
-        onStatusChanged: held.settle(second)
     }
 }
