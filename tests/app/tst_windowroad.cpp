@@ -14,7 +14,7 @@
 namespace {
 
 // A window that says on standard output what main handed it, and quits once
-// openAt came or after %1 ms.
+// openAt came or after %1 ms, saying when by the wall clock.
 const char *windowQml = R"(
 import QtQuick
 Window {
@@ -31,7 +31,13 @@ Window {
     }
     Component.onCompleted: console.info("start", opening, holding,
                                         typeof backend, typeof theme, typeof translator, typeof idle)
-    Timer { interval: %1; running: true; onTriggered: Qt.quit() }
+    Timer {
+        interval: %1; running: true
+        onTriggered: {
+            console.info("quit at", Date.now())
+            Qt.quit()
+        }
+    }
 }
 )";
 
@@ -223,11 +229,24 @@ void WindowRoadTest::quitWhileProbingEndsCleanly()
 {
     // The probe is still running when the loop ends: it must neither keep
     // the program waiting nor post to an application object that is gone.
+    // The fake never answers, so only the probe's own 3 s time-out could end
+    // it before the quit; a window slower than that to load (a sanitizer
+    // build on a busy machine) leaves nothing to test.
     FakePath fakes;
-    fakes.addScript(QStringLiteral("ffprobe"), "sleep 2\n");
+    const QString started = m_dir.filePath(QStringLiteral("probe-started"));
+    fakes.addScript(QStringLiteral("ffprobe"),
+                    "date +%s%3N > '" + started.toLocal8Bit() + "'\nexec sleep 60\n");
     const QString clip = writeIn(m_dir, QStringLiteral("slow.mkv"), "x");
-    const Run result = run({clip}, 100);
+    const Run result = run({clip}, 0);
     QCOMPARE(result.exitCode, 0);
+    const QRegularExpressionMatch quit =
+        QRegularExpression(QStringLiteral("quit at (\\d+)")).match(result.log);
+    QVERIFY2(quit.hasMatch(), qPrintable(result.log));
+    QFile startedFile(started);
+    QVERIFY(startedFile.open(QIODevice::ReadOnly));
+    const qint64 probingMs = quit.captured(1).toLongLong() - startedFile.readAll().trimmed().toLongLong();
+    if (probingMs > 2500)
+        QSKIP("the window loaded after the probe could have timed out");
     QVERIFY2(!result.log.contains(QStringLiteral("openAt")), qPrintable(result.log));
 }
 
