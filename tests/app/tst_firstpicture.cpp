@@ -128,12 +128,16 @@ void FirstPictureTest::servesTheEarlyDecode()
 
 void FirstPictureTest::answersManyReadersAtOnce()
 {
-    // Readers on pool threads ask while the decode may still run, and the
-    // provider goes while none of them holds it.
+    // Readers on threads of their own, as Qt Quick's image readers are, ask
+    // while the decode may still run, and the provider goes while none of
+    // them holds it. In the global pool they would hold every thread the
+    // decode's own scaling needs on a two-core machine.
     auto provider = std::make_unique<FirstPictureProvider>(file(QStringLiteral("photo.jpg")), QSize(1920, 1050), 1);
+    QThreadPool readerThreads;
+    readerThreads.setMaxThreadCount(4);
     QList<QFuture<QSize>> readers;
     for (int i = 0; i < 4; ++i)
-        readers.append(QtConcurrent::run([&provider, i] {
+        readers.append(QtConcurrent::run(&readerThreads, [&provider, i] {
             QSize size;
             const QSize box = i % 2 ? QSize(1400, 1400) : QSize(700, 700);
             return provider->requestImage(QStringLiteral("picture"), &size, box).size();
