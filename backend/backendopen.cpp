@@ -135,6 +135,15 @@ void Backend::load(int index)
     } else {
         m_medium.probed = true;
     }
+    // A folder's item opened paused may only be glanced at: its previews
+    // wait for it to play.
+    if (m_source.isLocalFile() && m_options.previews) {
+        m_medium.previews = PreviewSchedule(
+            m_options.previewDelay, pause, [this] { return previewFacts(); },
+            [this](const QString &atlasPath, const frames::PreviewLayout &layout) {
+                onPreviewsReady(atlasPath, layout);
+            });
+    }
     if (m_player) {
         if (!m_player->source().isEmpty())
             stopPlayer();
@@ -143,13 +152,6 @@ void Backend::load(int index)
         m_player->setSource(m_source);
         m_player->setLoops(m_looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
         m_player->setPlaybackRate(m_rate);
-    }
-    if (m_source.isLocalFile() && m_options.previews) {
-        m_medium.previews = PreviewSchedule(
-            m_options.previewDelay, pause, [this] { return previewFacts(); },
-            [this](const QString &atlasPath, const frames::PreviewLayout &layout) {
-                onPreviewsReady(atlasPath, layout);
-            });
     }
     emitAllChanged();
     if (m_player) {
