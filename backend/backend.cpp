@@ -51,15 +51,11 @@ Backend::Backend(const Options &options, QObject *parent)
     m_pauseCheck.setInterval(pauseCheckMs);
     connect(&m_pauseCheck, &QTimer::timeout, this, &Backend::checkPause);
 
-    m_previewTimer.setSingleShot(true);
-    m_previewTimer.setInterval(m_options.previewDelay);
-    connect(&m_previewTimer, &QTimer::timeout, this, &Backend::startPreviews);
-    connect(this, &Backend::seekableChanged, this, &Backend::onPreviewInputChanged);
-    connect(this, &Backend::hasVideoChanged, this, &Backend::onPreviewInputChanged);
-    connect(this, &Backend::durationChanged, this, &Backend::onPreviewInputChanged);
-    connect(this, &Backend::videoSizeChanged, this, &Backend::onPreviewInputChanged);
-    connect(this, &Backend::infoChanged, this, &Backend::onPreviewInputChanged);
-    connect(&m_previews, &frames::Previews::ready, this, &Backend::onPreviewsReady);
+    // Each of these may bring what a preview build still waits for.
+    for (auto changed : {&Backend::seekableChanged, &Backend::hasVideoChanged,
+                         &Backend::durationChanged, &Backend::videoSizeChanged,
+                         &Backend::infoChanged})
+        connect(this, changed, this, [this] { m_medium.previews.factsChanged(); });
     connect(&m_frames, &FrameRelay::frameSizeChanged, this, &Backend::applyVideoSize,
             Qt::QueuedConnection);
 }
@@ -68,9 +64,7 @@ Backend::Backend(QObject *parent) : Backend(Options(), parent) {}
 
 Backend::~Backend()
 {
-    m_previews.cancel();
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
+    m_medium = Medium();
     m_boost.shutdown();
     m_stateWriter.commitPreferencesAndWait();
 
@@ -94,19 +88,13 @@ Backend::~Backend()
 
 void Backend::resetMedia()
 {
-    m_previews.cancel();
-    m_previewTimer.stop();
+    // The old medium's work sees its cancel flag raised, and its preview
+    // build goes with it.
+    m_medium = Medium();
+    m_frames.newMedium(++m_mediaGeneration);
+    m_resume.forget();
     m_pauseCheck.stop();
     m_pictureWatch.stop();
-
-    // Work still running for the old medium holds the old flag and sees it raised.
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
-    m_cancelFlag = makeCancelFlag();
-
-    m_frames.newMedium(++m_mediaGeneration);
-    m_medium = Medium();
-    m_resume.forget();
     emit pictureCleared();
 }
 
@@ -162,32 +150,29 @@ void Backend::setErrorKind(int kind)
     emit errorChanged();
 }
 
-void Backend::savePosition()
+ResumeTracker::Place Backend::place() const
 {
     ResumeTracker::Place place;
     place.playable = m_player && !m_medium.isPicture && m_medium.errorKind == NoError;
     place.path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
-    place.loaded = m_medium.loaded;
     place.stopped = m_medium.stopped;
     place.ended = m_medium.ended;
     place.positionMs = m_medium.position;
     place.durationMs = m_duration;
-    m_resume.store(place);
+    return place;
 }
 
 void Backend::close()
 {
-    savePosition();
+    m_resume.close(place());
+    // What the stopped player reports from here on is not news of the
+    // medium: its statuses would call it ready once more, and its facts
+    // would start the previews again.
     m_medium.loaded = false;
     m_medium.onSource = false;
+    m_medium.previews = PreviewSchedule();
+    m_medium.cancel.raise();
     m_pauseCheck.stop();
-    m_previews.cancel();
-    m_previewTimer.stop();
-    // The stopped player still reports its medium's facts, each of which
-    // would otherwise start the previews again.
-    m_medium.previewsPending = false;
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
     if (m_player)
         stopPlayer();
     m_stateWriter.commitPreferencesAndWait();

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "cancelflag.h"
 #include "framerelay.h"
 #include "medium.h"
 #include "mediainfo.h"
 #include "picture.h"
 #include "picturewatch.h"
-#include "previews.h"
 #include "resumetracker.h"
 #include "statewriter.h"
 #include "subtitles.h"
@@ -290,7 +288,6 @@ private:
     void onPlaybackStateChanged();
     void onMediaStatusChanged();
     void onFirstReady();
-    void resumeAt(qint64 ms);
     void onPositionChanged(qint64 ms);
     void onDurationChanged(qint64 ms);
     void onSeekableChanged(bool seekable);
@@ -300,8 +297,7 @@ private:
     void checkPause();
     // The error kind a QMediaPlayer::Error stands for.
     static int playerErrorKind(int error);
-    void onPreviewInputChanged();
-    void startPreviews();
+    PreviewSchedule::Facts previewFacts() const;
     void onPreviewsReady(const QString &atlasPath, const frames::PreviewLayout &layout);
 
     // Transport (backendtransport.cpp)
@@ -335,8 +331,8 @@ private:
     void applyVolume();
     // The player began to play: the stream level is set again.
     void reapplyBoostOnPlay();
-    // Hands the place left to the resume tracker.
-    void savePosition();
+    // Where the viewer is, for the resume tracker.
+    ResumeTracker::Place place() const;
 
     // File actions and the chooser's answers (backendactions.cpp)
     QVideoFrame frameOnScreen();
@@ -369,11 +365,10 @@ private:
     // Generations: a late result whose counter moved on is dropped.
     qint64 m_mediaGeneration = 0;
     qint64 m_openGeneration = 0;
-    CancelFlag m_cancelFlag;        // of the current medium; null before the first
 
     // Preferences and the state-file writes
     StateWriter m_stateWriter;
-    ResumeTracker m_resume{m_stateWriter};
+    ResumeTracker m_resume{m_stateWriter, [this](qint64 ms) { seekTo(ms); }};
 
     // What the player reports of its medium; kept over a change of medium
     // until the player reports the new one's.
@@ -389,7 +384,6 @@ private:
     // Transport flags
     bool m_looping = false;
     bool m_pauseNextLoad = false;
-    bool m_pausedOnLoad = false;
     bool m_muted = false;
     double m_rate = 1.0;
 
@@ -403,8 +397,4 @@ private:
 
     // Trash
     QList<TrashEntry> m_trashStack;
-
-    // Seek previews
-    frames::Previews m_previews;
-    QTimer m_previewTimer;
 };

@@ -26,7 +26,7 @@ void Backend::startLoadJob(const QString &path)
     const qint64 generation = m_mediaGeneration;
     runTask(
         this,
-        [path, cancel = m_cancelFlag] {
+        [path, cancel = m_medium.cancel.flag()] {
             LoadResult result;
             result.info = probeMedia(path, probeTimeoutMs, cancel.get());
             result.files = subtitles::sidecarFiles(path);

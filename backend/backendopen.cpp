@@ -79,7 +79,7 @@ void Backend::openItems(const QStringList &items, bool folder)
         emit nothingToOpen();
         return;
     }
-    savePosition();
+    m_resume.leave(place());
     m_playlist = items;
     m_pauseNextLoad = folder;
     m_playlistIndex = -1;
@@ -135,6 +135,15 @@ void Backend::load(int index)
     } else {
         m_medium.probed = true;
     }
+    // A folder's item opened paused may only be glanced at: its previews
+    // wait for it to play.
+    if (m_source.isLocalFile() && m_options.previews) {
+        m_medium.previews = PreviewSchedule(
+            m_options.previewDelay, pause, [this] { return previewFacts(); },
+            [this](const QString &atlasPath, const frames::PreviewLayout &layout) {
+                onPreviewsReady(atlasPath, layout);
+            });
+    }
     if (m_player) {
         if (!m_player->source().isEmpty())
             stopPlayer();
@@ -145,7 +154,6 @@ void Backend::load(int index)
         m_player->setPlaybackRate(m_rate);
     }
     emitAllChanged();
-    m_pausedOnLoad = pause;
     if (m_player) {
         if (pause)
             m_player->pause();
@@ -180,7 +188,7 @@ bool Backend::go(int index)
 {
     if (index < 0 || index >= m_playlist.size() || index == m_playlistIndex)
         return false;
-    savePosition();
+    m_resume.leave(place());
     ++m_openGeneration;
     load(index);
     return true;
@@ -236,7 +244,7 @@ bool Backend::trash()
         emit notice(tr("Could not move %1 to the Trash.").arg(fileName()));
         return false;
     }
-    // No savePosition here: a trashed file keeps no resume position.
+    // Nothing is stored here: a trashed file keeps no resume position.
     m_trashStack.append({path, trashedPath, m_playlistIndex});
     m_playlist.removeAt(m_playlistIndex);
     ++m_openGeneration;
@@ -257,7 +265,7 @@ bool Backend::undoTrash()
         return false;
     }
     m_trashStack.removeLast();
-    savePosition();
+    m_resume.leave(place());
     const int index = std::clamp(entry.playlistIndex, 0, int(m_playlist.size()));
     m_playlist.insert(index, entry.path);
     ++m_openGeneration;

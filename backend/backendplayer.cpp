@@ -116,7 +116,7 @@ void Backend::onMediaStatusChanged()
         m_medium.ended = true;
         m_medium.position = m_duration;
         emit positionChanged();
-        savePosition();
+        m_resume.leave(place());
         break;
     case QMediaPlayer::InvalidMedia:
         if (m_medium.errorKind == NoError) {
@@ -145,30 +145,14 @@ void Backend::onFirstReady()
         m_seekable = m_player->isSeekable();
         emit seekableChanged();
     }
-    resumeAt(m_resume.ready(m_seekable));
-
-    m_medium.previewsPending = m_options.previews && m_source.isLocalFile() && !m_pausedOnLoad;
-    if (m_medium.previewsPending)
-        m_previewTimer.start();
-}
-
-void Backend::resumeAt(qint64 ms)
-{
-    // Taken at once, as any seek is: a save before the player reports its
-    // new position would otherwise store the start and lose the resume.
-    if (ms >= 0)
-        seekTo(ms);
+    m_resume.ready(m_seekable);
+    m_medium.previews.mediumReady();
 }
 
 void Backend::onPlaybackStateChanged()
 {
     if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState) {
-        if (m_pausedOnLoad) {
-            m_pausedOnLoad = false;
-            m_medium.previewsPending = m_options.previews && m_medium.loaded;
-            if (m_medium.previewsPending)
-                m_previewTimer.start();
-        }
+        m_medium.previews.playing();
         reapplyBoostOnPlay();
     }
     emit playingChanged();
@@ -196,8 +180,8 @@ void Backend::onSeekableChanged(bool seekable)
 {
     m_seekable = seekable;
     emit seekableChanged();
-    if (seekable && m_medium.loaded)
-        resumeAt(m_resume.seekableNow());
+    if (seekable)
+        m_resume.seekableNow();
 }
 
 void Backend::onHasVideoChanged(bool hasVideo)
@@ -230,28 +214,20 @@ int Backend::playerErrorKind(int error)
     }
 }
 
-void Backend::onPreviewInputChanged()
+PreviewSchedule::Facts Backend::previewFacts() const
 {
-    if (m_medium.previewsPending && !m_previewTimer.isActive())
-        m_previewTimer.start();
-}
-
-void Backend::startPreviews()
-{
-    if (!m_medium.previewsPending || !m_source.isLocalFile() || !m_seekable || !m_hasVideo
-        || m_duration <= 0)
-        return;
-    QSize size = m_medium.videoSize;
-    if (size.width() <= 0 || size.height() <= 0) {
-        const MediaStream *stream = firstVideoStream(m_medium.mediaInfo);
-        if (!stream)
-            return;
-        size = shownSize(*stream);
-        if (size.width() <= 0 || size.height() <= 0)
-            return;
+    PreviewSchedule::Facts facts;
+    facts.path = m_source.isLocalFile() ? m_source.toLocalFile() : QString();
+    facts.seekable = m_seekable;
+    facts.hasVideo = m_hasVideo;
+    facts.durationMs = m_duration;
+    facts.videoSize = m_medium.videoSize;
+    // Before the first frame the probe knows the size.
+    if (facts.videoSize.width() <= 0 || facts.videoSize.height() <= 0) {
+        if (const MediaStream *stream = firstVideoStream(m_medium.mediaInfo))
+            facts.videoSize = shownSize(*stream);
     }
-    m_medium.previewsPending = false;
-    m_previews.start(m_source.toLocalFile(), m_duration / 1000.0, size);
+    return facts;
 }
 
 void Backend::onPreviewsReady(const QString &atlasPath, const frames::PreviewLayout &layout)

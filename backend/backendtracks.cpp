@@ -242,7 +242,7 @@ void Backend::loadCues(int choice)
     const qint64 generation = m_mediaGeneration;
     runTask(
         this,
-        [path, stream, cancel = m_cancelFlag] {
+        [path, stream, cancel = m_medium.cancel.flag()] {
             QString error;
             QList<subtitles::Cue> cues = subtitles::load(path, stream, &error, cancel.get());
             return std::make_pair(cues, error);

@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "framestep.h"
 
 #include <QMediaPlayer>
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr qint64 defaultFrameStepMs = 40;
 // A forward jump passes over a chapter that starts just ahead, and a
 // backward jump soon after a chapter's start goes to the one before.
 constexpr qint64 chapterAheadMs = 500;
@@ -90,7 +90,7 @@ void Backend::stop()
 {
     if (!m_player)
         return;
-    savePosition();
+    m_resume.leave(place());
     m_medium.stopped = true;
     pause();
     seekTo(0);
@@ -127,31 +127,21 @@ void Backend::stepFrame(int direction)
     pause();
     const QVideoFrame frame = frameOnScreen();
     const MediaStream *stream = firstVideoStream(m_medium.mediaInfo);
-    const double fps = stream ? stream->frameRate : 0;
-    if (fps > 0) {
-        // After a seek GStreamer stamps the frame with the seek target rather
-        // than the frame's own start, so "just before this frame" can land in
-        // the same frame again. Counting frames from the rate and aiming at
-        // the middle of the neighbour moves exactly one frame each time. A
-        // step not yet shown counts from where it went, so quick presses add
-        // up.
-        double at = double(m_medium.position);
-        if (m_medium.position != m_medium.stepTarget && frame.isValid() && frame.startTime() >= 0)
-            at = double(frame.startTime()) / 1000.0;
-        const qint64 index = qint64(std::floor(at * fps / 1000.0 + 0.01));
-        const qint64 target = std::max<qint64>(0, index + (direction > 0 ? 1 : -1));
-        m_medium.stepTarget = std::llround((double(target) + 0.5) * 1000.0 / fps);
-        seekTo(m_medium.stepTarget);
-        return;
+    FrameStep step;
+    step.positionMs = m_medium.position;
+    step.lastTargetMs = m_medium.stepTarget;
+    if (frame.isValid() && frame.startTime() >= 0) {
+        step.frameStartUs = frame.startTime();
+        step.frameEndUs = frame.endTime();
     }
-    if (frame.isValid() && frame.startTime() >= 0 && frame.endTime() > frame.startTime()) {
-        if (direction <= 0)
-            seekTo(std::max<qint64>(0, frame.startTime() / 1000 - 1));
-        else
-            seekTo(frame.endTime() / 1000 + 1);
-        return;
-    }
-    seekTo(m_medium.position + defaultFrameStepMs * (direction > 0 ? 1 : -1));
+    step.frameRate = stream ? stream->frameRate : 0;
+    step.direction = direction;
+    const qint64 target = frameStepTarget(step);
+    // Only a step counted from the rate is remembered; it is what quick
+    // presses add up from.
+    if (step.frameRate > 0)
+        m_medium.stepTarget = target;
+    seekTo(target);
 }
 
 void Backend::changeRate(double delta)

@@ -2,7 +2,9 @@
 
 #include "chapter.h"
 #include "mediainfo.h"
+#include "mediumcancel.h"
 #include "picture.h"
+#include "previewschedule.h"
 #include "subtitles.h"
 #include "subtitletrack.h"
 
@@ -14,11 +16,13 @@
 #include <QVariantList>
 
 // All the Backend knows of the item on screen and nothing that outlives it:
-// a new item starts from a fresh Medium. The playlist, the preferences, the
-// player and the player's own reports (duration, seekable, video) are not
-// part of it.
+// a new item starts from a fresh Medium, and the assignment that forgets the
+// old one also calls off its work (the cancel flag and the preview schedule
+// go with it). The playlist, the preferences, the player and the player's
+// own reports (duration, seekable, video) are not part of it. Move-only.
 struct Medium
 {
+    MediumCancel cancel;
     bool isPicture = false;
     int errorKind = 0;  // Backend::ErrorKind
 
@@ -70,7 +74,7 @@ struct Medium
     int reloadCount = 0;
 
     // Seek previews
-    bool previewsPending = false;
+    PreviewSchedule previews;
     QUrl previewSource;
     int previewCount = 0;
     int previewColumns = 10;

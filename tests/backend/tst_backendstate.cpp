@@ -1,10 +1,10 @@
 #include "backend.h"
-#include "backendinternals.h"
 #include "fakefilepicker.h"
 #include "fakepath.h"
 #include "fakeprogram.h"
 #include "files.h"
 #include "fixtures.h"
+#include "envvar.h"
 #include "guitestmain.h"
 #include "markingtranslator.h"
 #include "portalfilepicker.h"
@@ -13,6 +13,7 @@
 #include "signalrecorder.h"
 #include "store.h"
 #include "task.h"
+#include "testhome.h"
 
 #include <QAudioOutput>
 #include <QFile>
@@ -22,11 +23,24 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
-using I = BackendInternals;
-
 namespace {
+
+// GStreamer opens a file in a second or two here, much longer under the
+// sanitizers.
+constexpr int playerWaitMs = 30000;
+
+// 301 s, the shortest length whose positions are remembered, at one frame a
+// second so that it is small and quick to make.
+QString longClip()
+{
+    return fixture(QStringLiteral("long-301s.mp4"),
+                   {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=1:duration=301", "-g", "1",
+                    "-pix_fmt", "yuv420p"});
+}
 
 const QStringList allChanged = {
     "mediaChanged",    "metadataChanged", "errorChanged",      "positionChanged",
@@ -58,14 +72,13 @@ private slots:
     void fileNameAndTitleFallBack_data();
     void fileNameAndTitleFallBack();
 
-    void emitAllChangedEmitsTheSeventeenInOrder();
-    void resetMediaCallsOffTheOldMediumsWork();
-    void unloadAllLeavesNothing();
+    void unloadAllEmitsTheSeventeenInOrder();
+    void newMediumCallsOffTheOldMediumsWork();
+    void closeCallsOffTheMediumsWork();
 
     void closeStoresBeforeItReturns();
-    void closingTwiceKeepsThePlace();
-    void positionIsStoredOnlyForALoadedLocalMedium_data();
-    void positionIsStoredOnlyForALoadedLocalMedium();
+    void leavingStoresOnlyAPlayedLocalMedium_data();
+    void leavingStoresOnlyAPlayedLocalMedium();
     void setLanguageReannouncesTheTexts();
     void setLanguageRebuildsTheRowsInTheNewLanguage();
 
@@ -153,10 +166,7 @@ void BackendStateTest::constructionStartsNothing()
 
     Backend backend(options());
     QVERIFY(!backend.playerReady());
-    QVERIFY(!I::player(backend));
-    QVERIFY(!I::audioOutput(backend));
-    QVERIFY(!I::videoSink(backend));
-    QVERIFY(!I::cancelFlag(backend));
+    // No player, audio output or sink: they would be children.
     QVERIFY(backend.findChildren<QObject *>().isEmpty());
     // A boost would run 250 ms after the first volume is applied; give any
     // scheduled run well over that to show itself.
@@ -173,252 +183,240 @@ void BackendStateTest::givenChooserIsUsedAndNotOwned()
     o.picker = picker.get();
     {
         Backend backend(o);
-        QCOMPARE(I::picker(backend), picker.get());
         QVERIFY(backend.findChildren<FilePicker *>().isEmpty());
         backend.openDialog();
+        QCOMPARE(picker->opens, 1);
+        QCOMPARE(m_picker.opens, 0);
     }
     QVERIFY(guard);
 }
 
 void BackendStateTest::withoutChooserOwnsAPortalOne()
 {
+    // Without a session bus the portal chooser can only fail, and says so.
+    EnvVar bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir->filePath("no-bus").toUtf8());
     Backend::Options o = options();
     o.picker = nullptr;
-    QPointer<FilePicker> picker;
-    {
-        Backend backend(o);
-        picker = I::picker(backend);
-        QVERIFY(qobject_cast<PortalFilePicker *>(picker));
-        QVERIFY(!picker->parent());
-    }
-    QVERIFY(!picker);
+    Backend backend(o);
+    QSignalSpy notices(&backend, &Backend::notice);
+    backend.openDialog();
+    QTRY_COMPARE(notices.size(), 1);
+    QVERIFY(!notices.first().first().toString().isEmpty());
 }
 
 void BackendStateTest::errorTextPerKind_data()
 {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
-    QTest::newRow("none") << 0 << "";
-    QTest::newRow("missing") << 1 << "clip 100% %2.mkv doesn't exist.";
-    QTest::newRow("unreadable") << 2 << "clip 100% %2.mkv can't be read.";
-    QTest::newRow("not playable") << 3 << "This file could not be played.";
-    QTest::newRow("format") << 4 << "Its format or codec isn't one ffmpeg can play.";
-    QTest::newRow("denied") << 5 << "Permission to open it was denied.";
-    QTest::newRow("picture format") << 6 << "Its format isn't one Pelmora can show.";
-    QTest::newRow("picture not shown") << 7 << "This picture could not be shown.";
+    QTest::newRow("missing") << "missing" << "clip 100% %2.mkv doesn't exist.";
+    QTest::newRow("named pipe") << "pipe" << "clip 100% %2.mkv is a named pipe, not a file.";
+    QTest::newRow("picture format") << "picture format" << "Its format isn't one Pelmora can show.";
+    QTest::newRow("picture not shown") << "picture not shown" << "This picture could not be shown.";
 }
 
 void BackendStateTest::errorTextPerKind()
 {
-    QFETCH(int, kind);
+    QFETCH(QString, kind);
     QFETCH(QString, text);
+    const QString name = kind.startsWith(QLatin1String("picture")) ? QStringLiteral("clip 100% %2.png")
+                                                                    : QStringLiteral("clip 100% %2.mkv");
+    const QString path = m_dir->filePath(name);
+    if (kind == QLatin1String("pipe"))
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (kind == QLatin1String("picture format"))
+        QVERIFY(writeFile(path, QByteArray(512, 'g')));
+    else if (kind == QLatin1String("picture not shown"))
+        QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(path));
+    const QString fine = m_dir->filePath(QStringLiteral("fine.png"));
+    QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(fine));
+
     Backend backend(options());
-    I::source(backend) = QUrl::fromLocalFile(QStringLiteral("/videos/clip 100% %2.mkv"));
-    I::setErrorKind(backend, kind);
-    QCOMPARE(backend.error(), text);
+    backend.open({path});
+    if (kind == QLatin1String("picture not shown"))
+        backend.pictureFailed();
+    QTRY_COMPARE(backend.error(), text);
     QCOMPARE(backend.property("error").toString(), text);
 
-    I::resetMedia(backend);
+    // A new item starts without the old one's error.
+    backend.open({fine});
     QCOMPARE(backend.error(), QString());
 }
 
 void BackendStateTest::errorSignalsOnlyOnChange()
 {
+    const QString picture = m_dir->filePath(QStringLiteral("a.png"));
+    QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(picture));
     Backend backend(options());
+    backend.open({picture});
     QSignalSpy changed(&backend, &Backend::errorChanged);
-    I::setErrorKind(backend, 0);
-    QCOMPARE(changed.size(), 0);
-    I::setErrorKind(backend, 3);
-    I::setErrorKind(backend, 3);
+    backend.pictureFailed();
+    backend.pictureFailed();
     QCOMPARE(changed.size(), 1);
 }
 
 void BackendStateTest::fileNameAndTitleFallBack_data()
 {
-    QTest::addColumn<QUrl>("source");
-    QTest::addColumn<QString>("metadataTitle");
-    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("name");  // empty: nothing opened
+    QTest::addColumn<QString>("tag");   // the clip's title tag; empty: a missing file
     QTest::addColumn<QString>("title");
-    QTest::newRow("nothing") << QUrl() << "" << "" << "";
-    QTest::newRow("local file") << QUrl::fromLocalFile("/films/<b>clip&amp;<i>.mkv") << ""
-                                << "<b>clip&amp;<i>.mkv" << "<b>clip&amp;<i>.mkv";
-    QTest::newRow("remote stream") << QUrl("https://example.org/live/stream.m3u8") << ""
-                                   << "https://example.org/live/stream.m3u8"
-                                   << "https://example.org/live/stream.m3u8";
-    QTest::newRow("tagged title") << QUrl::fromLocalFile("/films/clip.mkv") << "Holiday"
-                                  << "clip.mkv" << "Holiday";
+    QTest::newRow("nothing") << "" << "" << "";
+    QTest::newRow("local file") << "<b>clip&amp;<i>.mkv" << "" << "<b>clip&amp;<i>.mkv";
+    QTest::newRow("tagged title") << "clip.mkv" << "Holiday" << "Holiday";
 }
 
 void BackendStateTest::fileNameAndTitleFallBack()
 {
-    QFETCH(QUrl, source);
-    QFETCH(QString, metadataTitle);
-    QFETCH(QString, fileName);
+    QFETCH(QString, name);
+    QFETCH(QString, tag);
     QFETCH(QString, title);
     Backend backend(options());
-    I::source(backend) = source;
-    I::title(backend) = metadataTitle;
-    QCOMPARE(backend.fileName(), fileName);
-    QCOMPARE(backend.title(), title);
-    QCOMPARE(backend.property("hasMedia").toBool(), !source.isEmpty());
+    if (!tag.isEmpty()) {
+        const QString clip = fixture(QStringLiteral("titled.mkv"),
+                                     {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=2",
+                                      "-metadata", "title=" + tag});
+        QVERIFY(!clip.isEmpty());
+        QVERIFY(QFile::copy(clip, m_dir->filePath(name)));
+    }
+    if (!name.isEmpty())
+        backend.open({m_dir->filePath(name)});
+    QCOMPARE(backend.fileName(), name);
+    QTRY_COMPARE_WITH_TIMEOUT(backend.title(), title, playerWaitMs);
+    QCOMPARE(backend.property("hasMedia").toBool(), !name.isEmpty());
 }
 
-void BackendStateTest::emitAllChangedEmitsTheSeventeenInOrder()
+// Trashing the only item forgets everything, and says so with every signal
+// in the order QML expects.
+void BackendStateTest::unloadAllEmitsTheSeventeenInOrder()
 {
+    TestHome home;
+    const QString picture = m_dir->filePath(QStringLiteral("a.png"));
+    QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(picture));
     Backend backend(options());
+    backend.open({picture});
+    QTRY_COMPARE(backend.playlist(), QStringList{picture});  // the folder listing is in
+    QCoreApplication::processEvents();
     SignalRecorder recorder(&backend);
-    I::emitAllChanged(backend);
-    QCOMPARE(recorder.names(), allChanged);
-}
-
-void BackendStateTest::resetMediaCallsOffTheOldMediumsWork()
-{
-    FakePath fake;
-    FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
-    ffprobe.sleepMs(60000);
-    Backend backend(options());
-    QVERIFY(!I::cancelFlag(backend));
-    I::resetMedia(backend);
-    const CancelFlag first = I::cancelFlag(backend);
-    QVERIFY(first);
-    QVERIFY(!first->load());
-
-    const QString video = testVideo();
-    QFuture<MediaInfo> probe = QtConcurrent::run(
-        [video, first] { return probeMedia(video, 15000, first.get()); });
-    QTRY_COMPARE(ffprobe.runs().size(), 1);
-    const qint64 pid = ffprobe.runs().at(0).pid;
-
-    I::resetMedia(backend);
-    QVERIFY(first->load());
-    QVERIFY(I::cancelFlag(backend) != first);
-    QVERIFY(!I::cancelFlag(backend)->load());
-    QTRY_VERIFY(probe.isFinished());
-    QVERIFY(!probe.result().error.isEmpty());
-    QVERIFY(processGone(pid));
-}
-
-void BackendStateTest::unloadAllLeavesNothing()
-{
-    Backend backend(options());
-    I::source(backend) = QUrl::fromLocalFile(QStringLiteral("/films/a.mkv"));
-    I::playlist(backend) = {QStringLiteral("/films/a.mkv")};
-    I::playlistIndex(backend) = 0;
-    SignalRecorder recorder(&backend);
-    I::unloadAll(backend);
+    QVERIFY(backend.trash());
     QCOMPARE(recorder.names(), QStringList{"pictureCleared"} + allChanged);
     QVERIFY(!backend.hasMedia());
     QVERIFY(backend.playlist().isEmpty());
     QCOMPARE(backend.playlistIndex(), -1);
     QCOMPARE(backend.playlistCount(), 0);
+    QCOMPARE(backend.fileName(), QString());
 }
 
+void BackendStateTest::newMediumCallsOffTheOldMediumsWork()
+{
+    FakePath fake;
+    FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+    ffprobe.sleepMs(60000);
+    const QString first = freshCopy(testVideo(), m_dir->path());
+    const QString second = writeIn(*m_dir, QStringLiteral("second.mkv"), "x");
+    Backend backend(options());
+    backend.open({first});
+    QTRY_COMPARE(ffprobe.runs().size(), 1);
+    const qint64 pid = ffprobe.runs().at(0).pid;
+    QVERIFY(!processGone(pid));
+
+    backend.open({second});
+    QTRY_VERIFY(processGone(pid));
+}
+
+void BackendStateTest::closeCallsOffTheMediumsWork()
+{
+    FakePath fake;
+    FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+    ffprobe.sleepMs(60000);
+    Backend backend(options());
+    backend.open({freshCopy(testVideo(), m_dir->path())});
+    QTRY_COMPARE(ffprobe.runs().size(), 1);
+    const qint64 pid = ffprobe.runs().at(0).pid;
+    backend.close();
+    QTRY_VERIFY(processGone(pid));
+}
+
+// An ordinary quit closes twice (the window, then the application). The
+// player stopped by the first close reports its medium loaded once more;
+// that must not make the second close store the start over the place left.
 void BackendStateTest::closeStoresBeforeItReturns()
 {
-    const QString video = freshCopy(testVideo(), m_dir->path());
+    // 301 s: the shortest length whose positions are kept.
+    const QString video = freshCopy(longClip(), m_dir->path());
     QVERIFY(!video.isEmpty());
+    rememberPosition(m_state, video, 100000, 301000);
     Backend backend(options());
-    I::player(backend) = new QMediaPlayer(&backend);
-    I::source(backend) = QUrl::fromLocalFile(video);
-    I::loaded(backend) = true;
-    I::duration(backend) = 600000;
-    I::position(backend) = 120000;
     backend.setVolume(0.5);
-    I::resetMedia(backend);  // the medium's own cancel flag, and what the reset clears
-    I::loaded(backend) = true;
-    I::position(backend) = 120000;
-    const CancelFlag flag = I::cancelFlag(backend);
-    I::previewTimer(backend).start();
+    QSignalSpy seeks(&backend, &Backend::seeked);
+    backend.open({video});
+    // The resume jump is the sign that the medium is ready.
+    QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, playerWaitMs);
+    QCOMPARE(seeks.first().first().toLongLong(), qint64(97000));
+    // Playing, as a viewer quits: the player's pipeline is at its busiest.
+    backend.seek(200000);
+    auto *player = backend.findChild<QMediaPlayer *>();
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 200000 && backend.playing(), playerWaitMs);
 
+    const qint64 left = backend.position();
     backend.close();
-    QVERIFY(flag->load());
-    QVERIFY(!I::previewTimer(backend).isActive());
-    QVERIFY(!I::loaded(backend));
-    QCOMPARE(loadPosition(m_state, video), 120000);
+    QVERIFY2(left >= 200000 && left < 240000, qPrintable(QString::number(left)));
+    QCOMPARE(loadPosition(m_state, video), left);
     QCOMPARE(loadPreferences(m_state).value(QStringLiteral("volume")).toDouble(), 0.5);
+    // Let the stopped player say what it says.
+    QTRY_COMPARE_WITH_TIMEOUT(player->mediaStatus(), QMediaPlayer::LoadedMedia, playerWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player->position(), qint64(0), playerWaitMs);
+    QCoreApplication::processEvents();
+    backend.close();
+    QCOMPARE(loadPosition(m_state, video), left);
 
+    // Nothing new to write: the second close leaves the file alone.
     QVERIFY(QFile::remove(m_state));
     backend.close();
     QVERIFY(!QFile::exists(m_state));
 }
 
-// An ordinary quit closes twice (the window, then the application). The
-// player stopped by the first close reports its medium loaded once more; that
-// must not make the second close store the start over the place left.
-void BackendStateTest::closingTwiceKeepsThePlace()
+void BackendStateTest::leavingStoresOnlyAPlayedLocalMedium_data()
 {
-    const QString video = freshCopy(testVideo(301, QStringLiteral("64x48"), 1), m_dir->path());
-    QVERIFY(!video.isEmpty());
-    Backend::Options o = options();
-    o.previews = true;
-    o.previewDelay = 100;
-    Backend backend(o);
-    backend.open({video});
-    QTRY_VERIFY_WITH_TIMEOUT(I::loaded(backend) && backend.seekable(), 30000);
-    backend.pause();
-    backend.seek(200000);
-    QTRY_VERIFY_WITH_TIMEOUT(I::player(backend)->position() >= 199000, 30000);
-    I::previewTimer(backend).stop();
-
-    backend.close();
-    QCOMPARE(loadPosition(m_state, video), 200000);
-    // The stopped player calls its medium loaded; whether that report comes
-    // before or after the close depends on the player's threads, so it is
-    // also handed over here as the player gives it.
-    QTRY_COMPARE_WITH_TIMEOUT(I::player(backend)->mediaStatus(), QMediaPlayer::LoadedMedia, 30000);
-    I::onMediaStatusChanged(backend);
-    QCoreApplication::processEvents();
-    QVERIFY(!I::loaded(backend));
-    QVERIFY(!I::previewTimer(backend).isActive());
-    backend.close();
-    QCOMPARE(loadPosition(m_state, video), 200000);
-}
-
-void BackendStateTest::positionIsStoredOnlyForALoadedLocalMedium_data()
-{
-    QTest::addColumn<bool>("player");
-    QTest::addColumn<bool>("picture");
-    QTest::addColumn<bool>("local");
-    QTest::addColumn<bool>("loaded");
-    QTest::addColumn<int>("errorKind");
-    QTest::addColumn<bool>("ended");
+    QTest::addColumn<QString>("item");
     QTest::addColumn<qint64>("stored");  // -1: the entry is gone
-    QTest::newRow("playing video") << true << false << true << true << 0 << false << qint64(400000);
-    QTest::newRow("ended: forgotten") << true << false << true << true << 0 << true << qint64(-1);
-    QTest::newRow("picture") << true << true << true << true << 0 << false << qint64(200000);
-    QTest::newRow("remote stream") << true << false << false << true << 0 << false << qint64(200000);
-    QTest::newRow("never loaded") << true << false << true << false << 0 << false << qint64(200000);
-    QTest::newRow("failed") << true << false << true << true << 3 << false << qint64(200000);
-    QTest::newRow("no player") << false << false << true << true << 0 << false << qint64(200000);
+    QTest::newRow("played video") << "video" << qint64(150000);
+    QTest::newRow("left before it was ready") << "unready" << qint64(200000);
+    QTest::newRow("failed") << "garbage" << qint64(200000);
+    QTest::newRow("picture") << "picture" << qint64(200000);
 }
 
-void BackendStateTest::positionIsStoredOnlyForALoadedLocalMedium()
+void BackendStateTest::leavingStoresOnlyAPlayedLocalMedium()
 {
-    QFETCH(bool, player);
-    QFETCH(bool, picture);
-    QFETCH(bool, local);
-    QFETCH(bool, loaded);
-    QFETCH(int, errorKind);
-    QFETCH(bool, ended);
+    QFETCH(QString, item);
     QFETCH(qint64, stored);
-    const QString video = freshCopy(testVideo(), m_dir->path());
-    QVERIFY(!video.isEmpty());
-    rememberPosition(m_state, video, 200000, 600000);
-    QCOMPARE(loadPosition(m_state, video), 200000);
+    QString path;
+    if (item == QLatin1String("picture")) {
+        path = m_dir->filePath(QStringLiteral("a.png"));
+        QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(path));
+    } else if (item == QLatin1String("garbage")) {
+        path = writeIn(*m_dir, QStringLiteral("x.mkv"), QByteArray(4096, 'g'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^pelmora: .+")));
+    } else {
+        path = freshCopy(longClip(), m_dir->path());
+    }
+    QVERIFY(!path.isEmpty());
+    const QString next = m_dir->filePath(QStringLiteral("next.png"));
+    QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(next));
+    rememberPosition(m_state, path, 200000, 301000);
+    QCOMPARE(loadPosition(m_state, path), 200000);
     {
         Backend backend(options());
-        if (player)
-            I::player(backend) = new QMediaPlayer(&backend);
-        I::isPicture(backend) = picture;
-        I::source(backend) = local ? QUrl::fromLocalFile(video) : QUrl("https://example.org" + video);
-        I::loaded(backend) = loaded;
-        I::errorKind(backend) = errorKind;
-        I::ended(backend) = ended;
-        I::duration(backend) = 600000;
-        I::position(backend) = 400000;
-        I::savePosition(backend);
+        QSignalSpy seeks(&backend, &Backend::seeked);
+        backend.open({path, next});
+        if (item == QLatin1String("video")) {
+            QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, playerWaitMs);
+            backend.seek(150000);
+        } else if (item == QLatin1String("garbage")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!backend.error().isEmpty(), playerWaitMs);
+        }
+        QVERIFY(backend.next());
     }  // the destructor waits for the writes
-    QCOMPARE(loadPosition(m_state, video), stored);
+    QCOMPARE(loadPosition(m_state, path), stored);
 }
 
 void BackendStateTest::setLanguageReannouncesTheTexts()
@@ -426,11 +424,8 @@ void BackendStateTest::setLanguageReannouncesTheTexts()
     Backend backend(options());
     SignalRecorder recorder(&backend);
     backend.setLanguage(QStringLiteral("de-AT"));
-    QCOMPARE(I::uiLanguage(backend), QStringLiteral("de"));
     QCOMPARE(recorder.names(),
              QStringList({"tracksChanged", "infoChanged", "metadataChanged", "errorChanged"}));
-    backend.setLanguage(QStringLiteral("fr"));
-    QCOMPARE(I::uiLanguage(backend), QStringLiteral("fr"));
 }
 
 void BackendStateTest::setLanguageRebuildsTheRowsInTheNewLanguage()
@@ -439,8 +434,14 @@ void BackendStateTest::setLanguageRebuildsTheRowsInTheNewLanguage()
     backend.setLanguage(QStringLiteral("en"));
     QVERIFY(backend.info().isEmpty());
 
-    I::source(backend) = QUrl::fromLocalFile(QStringLiteral("/films/a.mkv"));
-    I::mediaInfo(backend).error = QStringLiteral("moov atom not found");
+    // A file the probe cannot read: a row for the file and one for the error.
+    FakePath fake;
+    FakeProgram ffprobe(fake, QStringLiteral("ffprobe"));
+    ffprobe.errorText("moov atom not found\n").exitCode(1);
+    backend.open({freshCopy(testVideo(), m_dir->path())});
+    QTRY_COMPARE_WITH_TIMEOUT(backend.info().size(), 2, playerWaitMs);
+    const QString probeError = QStringLiteral("moov atom not found");
+    QCOMPARE(backend.info().at(1).toMap().value("value").toString(), probeError);
     MarkingTranslator translator;
     QCoreApplication::installTranslator(&translator);
     backend.setLanguage(QStringLiteral("de"));
@@ -448,7 +449,8 @@ void BackendStateTest::setLanguageRebuildsTheRowsInTheNewLanguage()
     const QVariantList rows = backend.info();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).toMap().value("label").toString(), QStringLiteral("[Backend] File"));
-    QCOMPARE(rows.at(1).toMap().value("value").toString(), QStringLiteral("moov atom not found"));
+    // The probe's own words pass unchanged.
+    QCOMPARE(rows.at(1).toMap().value("value").toString(), probeError);
 }
 
 void BackendStateTest::taskResultArrivesOnTheGuiThread()
@@ -503,8 +505,10 @@ void BackendStateTest::destructionKillsAHangingBoostAndFlushes()
     FakePath fake;
     FakeProgram wpctl(fake, QStringLiteral("wpctl"));
     wpctl.sleepMs(60000);
-    auto backend = std::make_unique<Backend>(options());
-    I::audioOutput(*backend) = new QAudioOutput(backend.get());
+    Backend::Options o = options();
+    o.audio = true;
+    auto backend = std::make_unique<Backend>(o);
+    backend->preparePlayer();
     backend->setVolume(1.2);
     QTRY_COMPARE(wpctl.runs().size(), 1);
     const qint64 pid = wpctl.runs().at(0).pid;

@@ -1,5 +1,4 @@
 #include "backend.h"
-#include "backendinternals.h"
 #include "fakepath.h"
 #include "files.h"
 #include "fixtures.h"
@@ -9,13 +8,37 @@
 
 #include <QMediaPlayer>
 #include <QSignalSpy>
+#include <QVideoSink>
 #include <QtTest>
 
 #include <memory>
 
-using I = BackendInternals;
-
 namespace {
+
+// The window's end of the frame path: what the Backend hands on, taken on
+// the GUI thread as the video output would.
+class Screen : public QObject
+{
+public:
+    explicit Screen(Backend &backend) : m_backend(backend)
+    {
+        connect(&m_sink, &QVideoSink::videoFrameChanged, this,
+                [this](const QVideoFrame &frame) {
+                    last = frame;
+                    sizes << frame.size();
+                },
+                Qt::QueuedConnection);
+        m_backend.setVideoSink(&m_sink);
+    }
+    ~Screen() override { m_backend.setVideoSink(nullptr); }
+
+    QVideoFrame last;
+    QList<QSize> sizes;
+
+private:
+    Backend &m_backend;
+    QVideoSink m_sink;
+};
 
 // GStreamer opens a file in a second or two here, much longer under the
 // sanitizers.
@@ -43,7 +66,6 @@ private slots:
 
     void resumes_data();
     void resumes();
-    void noResumeWithoutSeeking();
     void endOfMediaAndBack();
     void loopingLoops();
     void unplayableFileReportsAnError();
@@ -77,7 +99,7 @@ void PlaybackTest::cleanup()
 
 void PlaybackTest::waitReady(Backend &b)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(b.seekable() && I::loaded(b), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(b.seekable() && b.duration() > 0 && !b.loading(), playerWaitMs);
 }
 
 void PlaybackTest::resumes_data()
@@ -99,32 +121,12 @@ void PlaybackTest::resumes()
     b.open({clip});
     QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, playerWaitMs);
     QCOMPARE(seeks.first().first().toLongLong(), seekedTo);
-    QCOMPARE(I::resume(b).resumedFrom(), stored);
-    QTRY_VERIFY_WITH_TIMEOUT(b.position() >= seekedTo && b.position() < seekedTo + 20000,
-                             playerWaitMs);
-
-    // A later ready status of the same medium does not jump again.
-    I::resume(b).mediumLoaded(clip);
-    I::onMediaStatusChanged(b);
-    QCoreApplication::processEvents();
+    // The player itself plays from there.
+    auto *player = b.findChild<QMediaPlayer *>();
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() > seekedTo && b.position() > seekedTo, playerWaitMs);
+    QVERIFY(b.position() < seekedTo + 20000);
     QCOMPARE(seeks.size(), 1);
-}
-
-void PlaybackTest::noResumeWithoutSeeking()
-{
-    // A player without a source is never seekable.
-    const QString clip = freshCopy(longClip(), m_env->dir.path());
-    rememberPosition(m_env->statePath(), clip, 65000, 301000);
-    Backend &b = m_env->make();
-    I::ensurePlayer(b);
-    I::resume(b).mediumLoaded(clip);
-    QSignalSpy seeks(&b, &Backend::seeked);
-    I::onFirstReady(b);
-    QCOMPARE(seeks.size(), 0);
-    QCOMPARE(I::resume(b).resumedFrom(), qint64(-1));
-    // The stored position is spent: it waits for seeking, not for another ready.
-    QVERIFY(I::resume(b).waiting());
-    QCOMPARE(I::resume(b).ready(true), qint64(-1));
 }
 
 void PlaybackTest::endOfMediaAndBack()
@@ -132,6 +134,7 @@ void PlaybackTest::endOfMediaAndBack()
     const QString clip = freshCopy(longClip(), m_env->dir.path());
     rememberPosition(m_env->statePath(), clip, 100000, 301000);
     Backend &b = m_env->make();
+    Screen screen(b);
     b.open({clip});
     waitReady(b);
     QSignalSpy status(&b, &Backend::statusChanged);
@@ -158,10 +161,9 @@ void PlaybackTest::endOfMediaAndBack()
     // not the last one, before playback starts again.
     b.seek(299000);
     QTRY_VERIFY_WITH_TIMEOUT(b.ended(), playerWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).startTime() > 290000000, playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.last.startTime() > 290000000, playerWaitMs);
     b.startOver();
-    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && I::lastFrameCopy(b).startTime() < 5000000,
-                             playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.last.isValid() && screen.last.startTime() < 5000000, playerWaitMs);
     QVERIFY(!b.playing());
 }
 
@@ -192,7 +194,9 @@ void PlaybackTest::unplayableFileReportsAnError()
     QSignalSpy errors(&b, &Backend::errorChanged);
     b.open({garbage});
     QTRY_VERIFY_WITH_TIMEOUT(!b.error().isEmpty(), playerWaitMs);
-    QVERIFY2(I::errorKind(b) == 3 || I::errorKind(b) == 4, qPrintable(b.error()));
+    const QStringList texts{QStringLiteral("This file could not be played."),
+                            QStringLiteral("Its format or codec isn't one ffmpeg can play.")};
+    QVERIFY2(texts.contains(b.error()), qPrintable(b.error()));
     // The player may stay in its playing state; the window must show Play.
     QVERIFY(!b.playing());
 }
@@ -218,7 +222,7 @@ void PlaybackTest::previewsAfterTheDelay()
     Backend &b = m_env->make(previews);
     QSignalSpy ready(&b, &Backend::previewsChanged);
     b.open({clip});
-    QTRY_VERIFY_WITH_TIMEOUT(I::loaded(b), playerWaitMs);
+    waitReady(b);
     if (!expected) {
         // Long enough for the delay and a build of this size.
         QTest::qWait(1500);
@@ -242,8 +246,9 @@ void PlaybackTest::pausedFolderItemPreviewsOnlyOncePlayed()
     b.open({folder});
     waitReady(b);
     QVERIFY(!b.playing());
-    QVERIFY(!I::previewsPending(b));
-    QVERIFY(!I::previewTimer(b).isActive());
+    // Well past the delay: nothing is built for an item only glanced at.
+    QTest::qWait(1500);
+    QCOMPARE(b.previewCount(), 0);
     b.play();
     QTRY_VERIFY_WITH_TIMEOUT(b.previewCount() > 0, playerWaitMs);
 }
@@ -253,18 +258,17 @@ void PlaybackTest::lateFramesNeverBecomeTheNextItemsFrame()
     const QString first = freshCopy(testVideo(6.0, QStringLiteral("160x120"), 25), m_env->dir.path());
     const QString second = freshCopy(testVideo(6.0, QStringLiteral("96x64"), 25), m_env->dir.path());
     Backend &b = m_env->make();
+    Screen screen(b);
     b.open({first, second});
-    QTRY_VERIFY_WITH_TIMEOUT(b.videoSize() == QSize(160, 120), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(b.videoSize() == QSize(160, 120) && screen.last.isValid(), playerWaitMs);
     QVERIFY(b.next());
     QTRY_VERIFY_WITH_TIMEOUT(b.videoSize() == QSize(96, 64), playerWaitMs);
-    // Every frame kept since is the new file's.
-    for (int i = 0; i < 20; ++i) {
-        QTest::qWait(20);
-        const QVideoFrame frame = [&] {
-            return I::lastFrameCopy(b);
-        }();
-        QVERIFY(!frame.isValid() || frame.size() == QSize(96, 64));
-    }
+    // Every frame handed on since is the new file's.
+    QCoreApplication::processEvents();
+    screen.sizes.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.sizes.size() >= 10, playerWaitMs);
+    for (const QSize &size : std::as_const(screen.sizes))
+        QCOMPARE(size, QSize(96, 64));
 }
 
 void PlaybackTest::turnedVideoIsShownTurnedOnce()
@@ -275,12 +279,14 @@ void PlaybackTest::turnedVideoIsShownTurnedOnce()
                                    {"-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
     QVERIFY(!turned.isEmpty());
     Backend &b = m_env->make();
+    Screen screen(b);
     QList<QSize> sizes;
     connect(&b, &Backend::videoSizeChanged, &b, [&] { sizes << b.videoSize(); });
     b.open({turned});
     waitReady(b);
     // The size shows once the probe has said how the stream is turned.
-    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(b).isValid() && b.position() > 500 && I::probed(b), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.last.isValid() && b.position() > 500 && b.info().size() > 1,
+                             playerWaitMs);
     QCoreApplication::processEvents();
     QCOMPARE(b.videoSize(), QSize(48, 64));
     QVERIFY2(!sizes.contains(QSize(64, 48)), qPrintable(QString::number(sizes.size())));
@@ -322,19 +328,22 @@ void PlaybackTest::frameStepsMoveOneFrameEach()
     const QString clip = numberedClip();
     QVERIFY(!clip.isEmpty());
     Backend &b = m_env->make();
+    Screen screen(b);
     b.open({clip});
-    QTRY_VERIFY_WITH_TIMEOUT(I::loaded(b) && b.seekable() && I::probed(b), playerWaitMs);
+    // The step counts frames from the rate the probe found.
+    waitReady(b);
+    QTRY_VERIFY_WITH_TIMEOUT(b.info().size() > 1, playerWaitMs);
     b.pause();
     QTRY_VERIFY(!b.playing());
     b.seek(4000);
-    QTRY_COMPARE_WITH_TIMEOUT(frameNumber(I::lastFrameCopy(b)), 100, playerWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(frameNumber(screen.last), 100, playerWaitMs);
     for (int step = 1; step <= 5; ++step) {
         b.stepFrame(-1);
-        QTRY_COMPARE_WITH_TIMEOUT(frameNumber(I::lastFrameCopy(b)), 100 - step, playerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(frameNumber(screen.last), 100 - step, playerWaitMs);
     }
     for (int step = 1; step <= 5; ++step) {
         b.stepFrame(1);
-        QTRY_COMPARE_WITH_TIMEOUT(frameNumber(I::lastFrameCopy(b)), 95 + step, playerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(frameNumber(screen.last), 95 + step, playerWaitMs);
     }
     QVERIFY(!b.playing());
 }
