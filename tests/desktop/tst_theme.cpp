@@ -69,10 +69,6 @@ private:
 
 QProcess *radiusProcess(Theme &theme) { return theme.findChild<QProcess *>(); }
 
-// The fake hyprctl is a shell script: on a loaded two-core machine it can
-// take far longer to start than QTRY's own five seconds.
-constexpr int budgetMs = 60000;
-
 } // namespace
 
 class TestTheme : public QObject
@@ -91,9 +87,9 @@ private:
     {
         QVERIFY(server.listen());
         theme = std::make_unique<Theme>(stateDir(), nullptr, hyprctl.path(), socketPath());
-        QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 1, budgetMs);
-        QTRY_COMPARE_WITH_TIMEOUT(hyprctl.runs().size(), 2, budgetMs);
-        QTRY_COMPARE_WITH_TIMEOUT(radiusProcess(*theme)->state(), QProcess::NotRunning, budgetMs);
+        QTRY_COMPARE(server.connections(), 1);
+        QTRY_COMPARE(hyprctl.runs().size(), 2);
+        QTRY_COMPARE(radiusProcess(*theme)->state(), QProcess::NotRunning);
         QCOMPARE(theme->radius(), 12);
     }
 
@@ -169,14 +165,14 @@ private slots:
         QVERIFY(writeFile(next + "/theme/colors.toml", "accent = #444444\n"));
         QVERIFY(QDir(stateDir()).removeRecursively());
         QVERIFY(QDir().rename(next, stateDir()));
-        QTRY_COMPARE_WITH_TIMEOUT(theme.accent(), QColor("#444444"), budgetMs);
+        QTRY_COMPARE(theme.accent(), QColor("#444444"));
         QCOMPARE(theme.light(), false);
         QVERIFY(writeFile(themeFile(), "accent = #555555\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(theme.accent(), QColor("#555555"), budgetMs);
+        QTRY_COMPARE(theme.accent(), QColor("#555555"));
 
         // Gone again: the defaults.
         QVERIFY(QDir(m_home->path() + "/state").removeRecursively());
-        QTRY_COMPARE_WITH_TIMEOUT(theme.accent(), QColor("#FFD60A"), budgetMs);
+        QTRY_COMPARE(theme.accent(), QColor("#FFD60A"));
     }
 
     void radius_data()
@@ -215,7 +211,7 @@ private slots:
     {
         Theme theme(stateDir(), nullptr, m_home->path() + "/no/hyprctl");
         QSignalSpy changed(&theme, &Theme::changed);
-        QTRY_COMPARE_WITH_TIMEOUT(radiusProcess(theme)->error(), QProcess::FailedToStart, budgetMs);
+        QTRY_COMPARE(radiusProcess(theme)->error(), QProcess::FailedToStart);
         QCOMPARE(radiusProcess(theme)->state(), QProcess::NotRunning);
         QCOMPARE(theme.radius(), 0);
         QCOMPARE(changed.count(), 0);
@@ -233,7 +229,7 @@ private slots:
         QVERIFY(server.listen());
         theme = std::make_unique<Theme>(stateDir(), nullptr, hyprctl.path(), socketPath());
         QSignalSpy finished(radiusProcess(*theme), &QProcess::finished);
-        QTRY_COMPARE_WITH_TIMEOUT(hyprctl.runs().size(), 1, budgetMs);
+        QTRY_COMPARE(hyprctl.runs().size(), 1);
         const qint64 hung = hyprctl.runs().first().pid;
         hyprctl.sleepMs(0);
         QVERIFY(finished.wait());
@@ -253,7 +249,7 @@ private slots:
         FakeProgram &hyprctl = fake.program;
         hyprctl.sleepMs(hangMs);
         auto theme = std::make_unique<Theme>(stateDir(), nullptr, hyprctl.path());
-        QTRY_COMPARE_WITH_TIMEOUT(hyprctl.runs().size(), 1, budgetMs);
+        QTRY_COMPARE(hyprctl.runs().size(), 1);
         const qint64 pid = hyprctl.runs().first().pid;
         QVERIFY(!processGone(pid));
         theme.reset();
@@ -288,15 +284,15 @@ private slots:
         server.send("oaded>>\n");
         QVERIFY(read.wait());
         QVERIFY(process->state() != QProcess::NotRunning);
-        QTRY_COMPARE_WITH_TIMEOUT(theme->radius(), 5, budgetMs);
+        QTRY_COMPARE(theme->radius(), 5);
         QCOMPARE(hyprctl.runs().size(), 4);
         QCOMPARE(changed.count(), 1);
 
         // Two events in one read are two requests: one run and one queued.
         hyprctl.output(R"({"int": 7})");
         server.send("configreloaded>>x\nconfigreloaded>>y\n");
-        QTRY_COMPARE_WITH_TIMEOUT(hyprctl.runs().size(), 6, budgetMs);
-        QTRY_COMPARE_WITH_TIMEOUT(process->state(), QProcess::NotRunning, budgetMs);
+        QTRY_COMPARE(hyprctl.runs().size(), 6);
+        QTRY_COMPARE(process->state(), QProcess::NotRunning);
         QCOMPARE(theme->radius(), 7);
     }
 
@@ -313,14 +309,14 @@ private slots:
         // This run hangs until it is killed; the requests arrive meanwhile.
         hyprctl.sleepMs(hangMs);
         server.send("configreloaded>>\n");
-        QTRY_COMPARE_WITH_TIMEOUT(hyprctl.runs().size(), 3, budgetMs);
+        QTRY_COMPARE(hyprctl.runs().size(), 3);
         hyprctl.sleepMs(0);
         hyprctl.output(R"({"int": 6})");
         // Three more requests while it runs.
         server.send("configreloaded>>a\nconfigreloaded>>b\n");
         server.send("configreloaded>>c\n");
         QVERIFY(finished.wait());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, budgetMs);
+        QTRY_COMPARE(finished.count(), 2);
         // The queued run was the last: nothing started after it.
         QCOMPARE(process->state(), QProcess::NotRunning);
         QCOMPARE(hyprctl.runs().size(), 4);
@@ -367,7 +363,7 @@ private slots:
         QCOMPARE(hyprctl.runs().size(), 0);
 
         Theme theme;
-        QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 1, budgetMs);
+        QTRY_COMPARE(server.connections(), 1);
         // Asked at construction and once connected.
         QTRY_VERIFY_WITH_TIMEOUT(hyprctl.runs().size() >= 2, 20000);
         // hyprctl has 500 ms to answer, and a busy machine can take longer
