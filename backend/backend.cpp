@@ -48,6 +48,13 @@ Backend::Backend(const Options &options, QObject *parent)
 
     connect(&m_pictureWatch, &PictureWatch::reloadDue, this, &Backend::reloadPicture);
 
+    connect(&m_tracks, &TrackState::tracksChanged, this, &Backend::tracksChanged);
+    connect(&m_tracks, &TrackState::subtitleTextChanged, this, &Backend::subtitleTextChanged);
+    connect(&m_tracks, &TrackState::notice, this, &Backend::notice);
+    connect(&m_tracks, &TrackState::choicesReady, this, &Backend::onTracksChosen);
+    connect(&m_tracks, &TrackState::audioTrackWanted, this, &Backend::playAudioTrack);
+    connect(&m_tracks, &TrackState::playerSubtitleWanted, this, &Backend::drawPlayerSubtitle);
+
     m_pauseCheck.setInterval(pauseCheckMs);
     connect(&m_pauseCheck, &QTimer::timeout, this, &Backend::checkPause);
 
@@ -106,6 +113,7 @@ void Backend::resetMedia()
 
     m_frames.newMedium(++m_mediaGeneration);
     m_medium = Medium();
+    m_tracks.newMedium(m_cancelFlag);
     m_resume.forget();
     emit pictureCleared();
 }

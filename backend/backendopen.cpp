@@ -134,6 +134,7 @@ void Backend::load(int index)
         startLoadJob(file.filePath());
     } else {
         m_medium.probed = true;
+        m_tracks.setProbe(QString(), MediaInfo(), {});
     }
     if (m_player) {
         if (!m_player->source().isEmpty())

@@ -3,20 +3,17 @@
 #include "chapter.h"
 #include "mediainfo.h"
 #include "picture.h"
-#include "subtitles.h"
-#include "subtitletrack.h"
 
 #include <QList>
 #include <QSize>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 
 // All the Backend knows of the item on screen and nothing that outlives it:
 // a new item starts from a fresh Medium. The playlist, the preferences, the
 // player and the player's own reports (duration, seekable, video) are not
-// part of it.
+// part of it, nor are the tracks, which the TrackState forgets with it.
 struct Medium
 {
     bool isPicture = false;
@@ -44,19 +41,6 @@ struct Medium
     // Probe
     MediaInfo mediaInfo;
     bool probed = false;
-
-    // Tracks
-    bool playerTracksReady = false;
-    bool tracksReady = false;
-    QList<subtitles::SubtitleFile> subtitleFiles;
-    QList<SubtitleTrack> subtitleTracks;
-    int subtitleIndex = -1;
-    QList<subtitles::Cue> activeCues;
-    QString sinkSubtitleText;
-    QString subtitleText;
-    QStringList audioLabels;
-    QStringList audioLanguages;
-    int audioIndex = -1;
 
     // Chapters and info
     QVariantList chapters;
