@@ -90,6 +90,7 @@ Backend::~Backend()
     if (sink) {
         disconnect(sink, nullptr, this, nullptr);
         disconnect(sink, nullptr, &m_frames, nullptr);
+        disconnect(sink, nullptr, &m_tracks, nullptr);
     }
     disconnect(m_player, nullptr, this, nullptr);
     m_player->setVideoSink(nullptr);
