@@ -48,6 +48,13 @@ Backend::Backend(const Options &options, QObject *parent)
 
     connect(&m_pictureWatch, &PictureWatch::reloadDue, this, &Backend::reloadPicture);
 
+    connect(&m_tracks, &TrackState::tracksChanged, this, &Backend::tracksChanged);
+    connect(&m_tracks, &TrackState::subtitleTextChanged, this, &Backend::subtitleTextChanged);
+    connect(&m_tracks, &TrackState::notice, this, &Backend::notice);
+    connect(&m_tracks, &TrackState::choicesReady, this, &Backend::onTracksChosen);
+    connect(&m_tracks, &TrackState::audioTrackWanted, this, &Backend::playAudioTrack);
+    connect(&m_tracks, &TrackState::playerSubtitleWanted, this, &Backend::drawPlayerSubtitle);
+
     m_pauseCheck.setInterval(pauseCheckMs);
     connect(&m_pauseCheck, &QTimer::timeout, this, &Backend::checkPause);
 
@@ -77,6 +84,7 @@ Backend::~Backend()
     if (sink) {
         disconnect(sink, nullptr, this, nullptr);
         disconnect(sink, nullptr, &m_frames, nullptr);
+        disconnect(sink, nullptr, &m_tracks, nullptr);
     }
     disconnect(m_player, nullptr, this, nullptr);
     m_player->setVideoSink(nullptr);
@@ -92,6 +100,7 @@ void Backend::resetMedia()
     // build goes with it.
     m_medium = Medium();
     m_frames.newMedium(++m_mediaGeneration);
+    m_tracks.newMedium(m_medium.cancel.flag());
     m_resume.forget();
     m_pauseCheck.stop();
     m_pictureWatch.stop();

@@ -9,6 +9,7 @@
 #include "statewriter.h"
 #include "subtitles.h"
 #include "subtitletrack.h"
+#include "trackstate.h"
 #include "trash.h"
 #include "volumeboost.h"
 
@@ -140,11 +141,11 @@ public:
     double rate() const { return m_rate; }
     QString error() const;
     bool stopped() const { return m_medium.stopped; }
-    QString subtitleText() const { return m_medium.subtitleText; }
+    QString subtitleText() const { return m_tracks.subtitleText(); }
     QString subtitleLabel() const;
-    int subtitleChoices() const { return int(m_medium.subtitleTracks.size()); }
+    int subtitleChoices() const { return int(m_tracks.subtitleLabels().size()); }
     QString audioLabel() const;
-    int audioTracks() const { return int(m_medium.audioLabels.size()); }
+    int audioTracks() const { return int(m_tracks.audioLabels().size()); }
     QVariantList chapters() const { return m_medium.chapters; }
     QString chapterTitle() const { return m_medium.chapterTitle; }
     QVariantList info() const { return m_medium.info; }
@@ -312,17 +313,11 @@ private:
     QString mediumTitle(const QString &playerTitle) const;
     QSize turnedByProbe(QSize size) const;
 
-    // Tracks (backendtracks.cpp)
+    // Tracks, the player's side of them (backendtracks.cpp)
     void onPlayerTracksChanged();
-    void onSinkSubtitleText(const QString &text);
-    void setupTracks();
-    void updateTrackLabels();
-    void setAudioTrack(int index, bool remember);
-    void setSubtitleTrack(int choice, bool remember);
-    void loadCues(int choice);
-    void onCuesLoaded(int choice, bool embedded, const QList<subtitles::Cue> &cues,
-                      const QString &error);
-    void updateSubtitleText();
+    void onTracksChosen();
+    void playAudioTrack(int index);
+    void drawPlayerSubtitle(int index);
 
     // Info panel (backendinfo.cpp)
     void updateInfo();
@@ -346,7 +341,6 @@ private:
     std::unique_ptr<FilePicker> m_ownedPicker;
     FilePicker *m_picker = nullptr;
     QString m_statePath;
-    QString m_uiLanguage = QStringLiteral("en");
 
     // Player and frames. The player, its output and its sink are children.
     QMediaPlayer *m_player = nullptr;
@@ -369,6 +363,8 @@ private:
     // Preferences and the state-file writes
     StateWriter m_stateWriter;
     ResumeTracker m_resume{m_stateWriter, [this](qint64 ms) { seekTo(ms); }};
+    // The medium's tracks; forgotten with the medium by resetMedia.
+    TrackState m_tracks{m_stateWriter};
 
     // What the player reports of its medium; kept over a change of medium
     // until the player reports the new one's.

@@ -5,17 +5,14 @@
 void Backend::updateInfo()
 {
     m_medium.info = m_medium.isPicture ? inforows::pictureRows(fileName(), m_medium.pictureInfo)
-                         : inforows::mediaRows(fileName(), m_medium.mediaInfo, m_medium.subtitleFiles);
+                         : inforows::mediaRows(fileName(), m_medium.mediaInfo, m_tracks.subtitleFiles());
 }
 
 void Backend::setLanguage(const QString &language)
 {
-    m_uiLanguage = language.section(QLatin1Char('-'), 0, 0);
-    if (m_medium.tracksReady)
-        updateTrackLabels();
+    m_tracks.setLanguage(language.section(QLatin1Char('-'), 0, 0));
     if (!m_source.isEmpty())
         updateInfo();
-    emit tracksChanged();
     emit infoChanged();
     emit metadataChanged();
     emit errorChanged();

@@ -43,7 +43,6 @@ void Backend::applyMediaInfo(const MediaInfo &info, const QList<subtitles::Subti
     if (generation != m_mediaGeneration)
         return;
     m_medium.mediaInfo = info;
-    m_medium.subtitleFiles = files;
     m_medium.probed = true;
     if (info.toolMissing)
         emit notice(info.error);
@@ -64,6 +63,8 @@ void Backend::applyMediaInfo(const MediaInfo &info, const QList<subtitles::Subti
         m_medium.title = info.title;
     if (m_medium.artist.isEmpty() && !info.artist.isEmpty())
         m_medium.artist = info.artist;
+    // The info rows list the subtitle files, which the tracks hold.
+    m_tracks.setProbe(m_source.toLocalFile(), info, files);
     updateInfo();
     emit metadataChanged();
     emit infoChanged();
@@ -71,7 +72,6 @@ void Backend::applyMediaInfo(const MediaInfo &info, const QList<subtitles::Subti
     m_medium.videoSize = m_medium.videoRotated ? m_medium.videoSize : turnedByProbe(m_medium.videoSize);
     if (m_medium.videoSize.width() > 0 && m_medium.videoSize.height() > 0)
         emit videoSizeChanged();
-    setupTracks();
 }
 
 QSize Backend::turnedByProbe(QSize size) const

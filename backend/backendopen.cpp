@@ -134,6 +134,7 @@ void Backend::load(int index)
         startLoadJob(file.filePath());
     } else {
         m_medium.probed = true;
+        m_tracks.setProbe(QString(), MediaInfo(), {});
     }
     // A folder's item opened paused may only be glanced at: its previews
     // wait for it to play.

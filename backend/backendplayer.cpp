@@ -34,7 +34,7 @@ void Backend::ensurePlayer()
     m_frames.setPlayerSink(sink);
     connect(sink, &QVideoSink::videoFrameChanged, &m_frames, &FrameRelay::offer,
             Qt::DirectConnection);
-    connect(sink, &QVideoSink::subtitleTextChanged, this, &Backend::onSinkSubtitleText);
+    connect(sink, &QVideoSink::subtitleTextChanged, &m_tracks, &TrackState::setPlayerText);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
             &Backend::onPlaybackStateChanged);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &Backend::onMediaStatusChanged);
@@ -166,7 +166,7 @@ void Backend::onPositionChanged(qint64 ms)
         return;
     m_medium.position = ms;
     emit positionChanged();
-    updateSubtitleText();
+    m_tracks.setPosition(ms);
     updateChapter();
 }
 

@@ -225,7 +225,7 @@ void Backend::seekTo(qint64 ms)
     m_medium.position = target;
     emit positionChanged();
     emit seeked(target);
-    updateSubtitleText();
+    m_tracks.setPosition(target);
     updateChapter();
 }
 

@@ -5,13 +5,10 @@
 #include "mediumcancel.h"
 #include "picture.h"
 #include "previewschedule.h"
-#include "subtitles.h"
-#include "subtitletrack.h"
 
 #include <QList>
 #include <QSize>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 
@@ -19,7 +16,8 @@
 // a new item starts from a fresh Medium, and the assignment that forgets the
 // old one also calls off its work (the cancel flag and the preview schedule
 // go with it). The playlist, the preferences, the player and the player's
-// own reports (duration, seekable, video) are not part of it. Move-only.
+// own reports (duration, seekable, video) are not part of it, nor are the
+// tracks, which the TrackState forgets with it. Move-only.
 struct Medium
 {
     MediumCancel cancel;
@@ -48,19 +46,6 @@ struct Medium
     // Probe
     MediaInfo mediaInfo;
     bool probed = false;
-
-    // Tracks
-    bool playerTracksReady = false;
-    bool tracksReady = false;
-    QList<subtitles::SubtitleFile> subtitleFiles;
-    QList<SubtitleTrack> subtitleTracks;
-    int subtitleIndex = -1;
-    QList<subtitles::Cue> activeCues;
-    QString sinkSubtitleText;
-    QString subtitleText;
-    QStringList audioLabels;
-    QStringList audioLanguages;
-    int audioIndex = -1;
 
     // Chapters and info
     QVariantList chapters;

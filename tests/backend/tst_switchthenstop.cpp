@@ -1,5 +1,4 @@
 #include "backend.h"
-#include "backendinternals.h"
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "playerbackend.h"
@@ -13,8 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-using I = BackendInternals;
 
 namespace {
 
@@ -74,6 +71,12 @@ QString channelsClip()
 
 constexpr int rounds = 50;
 
+// The Backend's player, for what it really does.
+QMediaPlayer *playerOf(Backend &b)
+{
+    return b.findChild<QMediaPlayer *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
 
 // An audio-track switch followed at once by a stop, or by a move to the
@@ -103,15 +106,17 @@ private slots:
         Watchdog watchdog(std::chrono::seconds(240));
         b.open({first, second});
         for (int round = 0; round < rounds; ++round) {
-            QTRY_VERIFY_WITH_TIMEOUT(I::tracksReady(b) && b.playing() && b.audioTracks() == 3, playerWaitMs);
-            const int track = (I::audioIndex(b) + 1) % 3;
-            I::setAudioTrack(b, track, false);
-            QCOMPARE(I::player(b)->activeAudioTrack(), track);
+            QTRY_VERIFY_WITH_TIMEOUT(b.audioTracks() == 3 && b.playing(), playerWaitMs);
+            QMediaPlayer *player = playerOf(b);
+            const int track = (player->activeAudioTrack() + 1) % 3;
+            // The tracks name no language, so nothing is remembered.
+            b.cycleAudio();
+            QCOMPARE(player->activeAudioTrack(), track);
             if (moveOn) {
                 QVERIFY(round % 2 ? b.previous() : b.next());
             } else {
                 b.close();
-                QCOMPARE(I::player(b)->playbackState(), QMediaPlayer::StoppedState);
+                QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
                 b.open({round % 2 ? first : second});
             }
             watchdog.next();

@@ -17,17 +17,7 @@ struct BackendInternals
     static void ensurePlayer(Backend &b) { b.ensurePlayer(); }
     static FrameRelay &frames(Backend &b) { return b.m_frames; }
     static QVideoFrame lastFrameCopy(Backend &b) { return b.m_frames.lastFrame(); }
-    static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
     static PictureWatch &pictureWatch(Backend &b) { return b.m_pictureWatch; }
-    static void setAudioTrack(Backend &b, int index, bool remember) { b.setAudioTrack(index, remember); }
-    static void setSubtitleTrack(Backend &b, int choice, bool remember) { b.setSubtitleTrack(choice, remember); }
-    // As if the current medium's probe had just come back.
-    static void applyMediaInfo(Backend &b, const MediaInfo &info,
-                               const QList<subtitles::SubtitleFile> &files = {})
-    {
-        b.applyMediaInfo(info, files, b.m_mediaGeneration);
-    }
-
     static QMediaPlayer *&player(Backend &b) { return b.m_player; }
     static QAudioOutput *&audioOutput(Backend &b) { return b.m_audioOutput; }
     // The player's own sink, through which its frames come.
@@ -41,16 +31,7 @@ struct BackendInternals
     static bool &loaded(Backend &b) { return b.m_medium.loaded; }
     static MediaInfo &mediaInfo(Backend &b) { return b.m_medium.mediaInfo; }
     static bool &probed(Backend &b) { return b.m_medium.probed; }
-    static bool &playerTracksReady(Backend &b) { return b.m_medium.playerTracksReady; }
-    static bool &tracksReady(Backend &b) { return b.m_medium.tracksReady; }
     static ResumeTracker &resume(Backend &b) { return b.m_resume; }
-    static QList<subtitles::SubtitleFile> &subtitleFiles(Backend &b) { return b.m_medium.subtitleFiles; }
-    static QList<SubtitleTrack> &subtitleTracks(Backend &b) { return b.m_medium.subtitleTracks; }
-    static int &subtitleIndex(Backend &b) { return b.m_medium.subtitleIndex; }
-    static QList<subtitles::Cue> &activeCues(Backend &b) { return b.m_medium.activeCues; }
-    static QStringList &audioLabels(Backend &b) { return b.m_medium.audioLabels; }
-    static QStringList &audioLanguages(Backend &b) { return b.m_medium.audioLanguages; }
-    static int &audioIndex(Backend &b) { return b.m_medium.audioIndex; }
     static QList<Chapter> &chapterList(Backend &b) { return b.m_medium.chapterList; }
     static bool &isPicture(Backend &b) { return b.m_medium.isPicture; }
 };
