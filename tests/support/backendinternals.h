@@ -16,15 +16,12 @@ struct BackendInternals
     static void emitAllChanged(Backend &b) { b.emitAllChanged(); }
     static void setErrorKind(Backend &b, int kind) { b.setErrorKind(kind); }
     static void savePosition(Backend &b) { b.savePosition(); }
-    static void applyVolume(Backend &b) { b.applyVolume(); }
-    static void reapplyBoostOnPlay(Backend &b) { b.reapplyBoostOnPlay(); }
     static void ensurePlayer(Backend &b) { b.ensurePlayer(); }
     static void onMediaStatusChanged(Backend &b) { b.onMediaStatusChanged(); }
     static void onFirstReady(Backend &b) { b.onFirstReady(); }
     static FrameRelay &frames(Backend &b) { return b.m_frames; }
     static QVideoFrame lastFrameCopy(Backend &b) { return b.m_frames.lastFrame(); }
     static void onPlayerTracksChanged(Backend &b) { b.onPlayerTracksChanged(); }
-    static PictureWatch &pictureWatch(Backend &b) { return b.m_pictureWatch; }
     static void setAudioTrack(Backend &b, int index, bool remember) { b.setAudioTrack(index, remember); }
     static void setSubtitleTrack(Backend &b, int choice, bool remember) { b.setSubtitleTrack(choice, remember); }
     static int playerErrorKind(int error) { return Backend::playerErrorKind(error); }
@@ -45,7 +42,6 @@ struct BackendInternals
     {
         return b.findChild<QVideoSink *>(QString(), Qt::FindDirectChildrenOnly);
     }
-    static QVideoFrame &heldFrame(Backend &b) { return b.m_heldFrame; }
     static QStringList &playlist(Backend &b) { return b.m_playlist; }
     static int &playlistIndex(Backend &b) { return b.m_playlistIndex; }
     static QUrl &source(Backend &b) { return b.m_source; }
