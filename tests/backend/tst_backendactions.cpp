@@ -699,13 +699,15 @@ void BackendActionsTest::editPausesPlayer()
 {
     FakeProgram brasky(*m_fake, QStringLiteral("brasky"));
     const QString clip = m_dir->filePath(QStringLiteral("clip.mkv"));
-    QVERIFY(QFile::copy(colourClip(Qt::red, QSize(16, 16), 30), clip));
+    // Far longer than the wait below, so that only a pause ends playing.
+    QVERIFY(QFile::copy(colourClip(Qt::red, QSize(16, 16), 600, 1), clip));
     backend().open({clip});
     QTRY_VERIFY_WITH_TIMEOUT(backend().playing() && m_output->count() > 0, playerWaitMs);
     backend().edit();
     QCOMPARE(notices(), QStringList{QStringLiteral("Opened in Brasky")});
-    QTRY_VERIFY_WITH_TIMEOUT(!backend().playing(), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!backend().playing(), 10000);
     // Paused where it was, not stopped and sent back to the start.
+    QVERIFY(!backend().ended());
     QVERIFY(!backend().stopped());
     QVERIFY(backend().position() > 0);
 }
