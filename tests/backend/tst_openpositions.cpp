@@ -86,9 +86,10 @@ private slots:
         playAndSeek({m_long, m_picture});
         const qint64 stored = backend().position();
         backend().open({m_long});
-        // The jump itself sets the position at once, wherever it went; only
-        // a medium that plays on from there gets beyond it.
-        const qint64 from = stored - ResumeTracker::leadMs;
+        // Playback resumes three seconds before the place left. The jump
+        // itself sets the position at once, wherever it went; only a medium
+        // that plays on from there gets beyond it.
+        const qint64 from = stored - 3000;
         QTRY_VERIFY2_WITH_TIMEOUT(backend().position() >= from + 1000,
                                   qPrintable(QString::number(backend().position())), 30000);
         QVERIFY2(backend().position() < stored + 30000, qPrintable(QString::number(backend().position())));
