@@ -702,14 +702,14 @@ void BackendActionsTest::editPausesPlayer()
     // Far longer than the wait below, so that only a pause ends playing.
     QVERIFY(QFile::copy(colourClip(Qt::red, QSize(16, 16), 600, 1), clip));
     backend().open({clip});
-    QTRY_VERIFY_WITH_TIMEOUT(backend().playing() && m_output->count() > 0, playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(backend().playing() && backend().position() >= 1000, playerWaitMs);
     backend().edit();
     QCOMPARE(notices(), QStringList{QStringLiteral("Opened in Brasky")});
     QTRY_VERIFY_WITH_TIMEOUT(!backend().playing(), 10000);
     // Paused where it was, not stopped and sent back to the start.
     QVERIFY(!backend().ended());
     QVERIFY(!backend().stopped());
-    QVERIFY(backend().position() > 0);
+    QVERIFY(backend().position() >= 1000);
 }
 
 // A started copy, save or print finishes and reports, also after the next
