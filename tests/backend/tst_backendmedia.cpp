@@ -52,10 +52,12 @@ bool probed(const Backend &b)
     return !b.info().isEmpty();
 }
 
-// The player has loaded the medium and plays it.
+// The player has loaded the medium and played some of it; the position
+// stays there once the end is reached, so a short medium that ended while
+// the probe was still running counts too.
 bool playingOn(const Backend &b)
 {
-    return b.playing() && b.position() > 0;
+    return b.position() > 0;
 }
 
 // An ffprobe that answers at once with the file's own name as its title.
