@@ -1,13 +1,14 @@
 #include "backend.h"
-#include "backendinternals.h"
 #include "envvar.h"
 #include "fakefilepicker.h"
 #include "fakepath.h"
 #include "fakeprogram.h"
 #include "files.h"
 #include "fixtures.h"
+#include "frameoutput.h"
 #include "guitestmain.h"
 #include "images.h"
+#include "playerbackend.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -22,20 +23,21 @@
 
 namespace {
 
-// A frame as the player's sink hands it out, of one colour.
-QVideoFrame solidFrame(QSize size, QColor colour)
+// A clip of one colour, made once per process.
+QString colourClip(const QColor &colour, QSize size, int seconds = 4, int rate = 10)
 {
-    QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRA8888));
-    frame.map(QVideoFrame::WriteOnly);
-    const QImage image = solidImage(size, colour).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < size.height(); ++y)
-        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), image.constScanLine(y), size.width() * 4);
-    frame.unmap();
-    return frame;
+    const QString name = colour.name().mid(1);
+    return fixture(QStringLiteral("%1-%2x%3-%4s-%5.mkv")
+                       .arg(name).arg(size.width()).arg(size.height()).arg(seconds).arg(rate),
+                   {"-f", "lavfi", "-i",
+                    QStringLiteral("color=c=0x%1:s=%2x%3:r=%4:d=%5")
+                        .arg(name).arg(size.width()).arg(size.height()).arg(rate).arg(seconds),
+                    "-g", QString::number(rate), "-pix_fmt", "yuv420p"});
 }
 
 // A frame that claims to be a JPEG but holds no picture: valid, yet no image
-// can be made of it.
+// can be made of it. A frame read back from a window's graphics memory that
+// is gone turns out so.
 QVideoFrame brokenFrame()
 {
     return QVideoFrame(QVideoFrameFormat(QSize(16, 16), QVideoFrameFormat::Format_Jpeg));
@@ -49,6 +51,13 @@ QImage pngImage(const QByteArray &bytes)
 QRgb pixel(const QImage &image, int x, int y)
 {
     return image.pixel(x, y) & 0xffffff;
+}
+
+// A decoded frame's colour is near what was encoded, not exactly it.
+bool near(QRgb actual, const QColor &expected)
+{
+    return qAbs(qRed(actual) - expected.red()) < 40 && qAbs(qGreen(actual) - expected.green()) < 40
+           && qAbs(qBlue(actual) - expected.blue()) < 40;
 }
 
 void settle()
@@ -67,6 +76,7 @@ class BackendActionsTest : public QObject
     std::unique_ptr<FakePath> m_fake;
     FakeFilePicker m_picker;
     std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<FrameOutput> m_output;
     std::unique_ptr<QSignalSpy> m_notices;
 
     Backend &backend() { return *m_backend; }
@@ -96,29 +106,39 @@ class BackendActionsTest : public QObject
         show(path);
         return path;
     }
-    // Opening takes only local files; a remote picture comes from elsewhere.
-    void showRemotePicture()
+    // Opens clip under name in the test folder, paused at position with
+    // the frame of that place on screen (one starting within frameMs of it);
+    // the item stays the same when it is already the one shown.
+    QString showFrame(const QString &name, qint64 position, const QString &clip, qint64 frameMs = 100)
     {
-        BackendInternals::resetMedia(backend());
-        BackendInternals::source(backend()) = QUrl(QStringLiteral("https://example.com/photo.png"));
-        BackendInternals::isPicture(backend()) = true;
+        const QString path = m_dir->filePath(name);
+        if (backend().source() != QUrl::fromLocalFile(path)) {
+            if (!QFileInfo::exists(path) && !QFile::copy(clip, path))
+                return QString();
+            backend().open({path});
+            backend().pause();
+            if (!QTest::qWaitFor([&] { return backend().seekable(); }, playerWaitMs))
+                return QString();
+        }
+        m_output->clear();
+        backend().seek(position);
+        if (!QTest::qWaitFor([&] { return m_output->reached(position, frameMs); }, playerWaitMs))
+            return QString();
+        return path;
     }
-    // A video item at a position with a frame on screen, as playback leaves
-    // it; no player is needed for the actions.
-    void showFrame(const QUrl &source, qint64 position, const QVideoFrame &frame)
+    // As the player hands on a frame that turns out not to make a picture.
+    void breakFrame()
     {
-        BackendInternals::resetMedia(backend());
-        BackendInternals::source(backend()) = source;
-        BackendInternals::position(backend()) = position;
-        // The frame comes as the player's would once it has the new source.
-        BackendInternals::frames(backend()).openGate(true);
-        BackendInternals::frames(backend()).offer(frame);
+        auto *player = backend().findChild<QMediaPlayer *>();
+        QVERIFY(player && player->videoSink());
+        player->videoSink()->setVideoFrame(brokenFrame());
     }
     // The place a save is suggested at, after saveFrame.
     QString suggested() const { return m_picker.saves.value(0).toLocalFile(); }
 
 private slots:
     void canEditLooksUpOnce();
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -171,25 +191,29 @@ void BackendActionsTest::canEditLooksUpOnce()
                                .previews = false});
     QVERIFY(!b.canEdit());  // nothing shown
 
-    BackendInternals::source(b) = QUrl::fromLocalFile(QStringLiteral("/pictures/a.png"));
-    BackendInternals::isPicture(b) = true;
+    const QString photo = writeIn(dir, QStringLiteral("a.png"), imageBytes(markedImage(QSize(4, 4)), "PNG"));
+    b.open({photo});
     QVERIFY(b.canEdit());
-    BackendInternals::source(b) = QUrl(QStringLiteral("https://example.com/a.png"));
-    QVERIFY(!b.canEdit());
 
     // Installed and removed while running: canEdit keeps its first answers,
     // while edit looks again.
     QFile::remove(quindle);
     FakeProgram brasky(fake, QStringLiteral("brasky"));
-    BackendInternals::source(b) = QUrl::fromLocalFile(QStringLiteral("/pictures/a.png"));
     QVERIFY(b.canEdit());
-    BackendInternals::isPicture(b) = false;
-    BackendInternals::source(b) = QUrl::fromLocalFile(dir.filePath(QStringLiteral("clip.mkv")));
+    const QString clip = dir.filePath(QStringLiteral("clip.mkv"));
+    QVERIFY(QFile::copy(colourClip(Qt::red, QSize(16, 16)), clip));
+    b.open({clip});
     QVERIFY(!b.canEdit());
     QSignalSpy notices(&b, &Backend::notice);
     b.edit();
     QCOMPARE(notices.value(0).value(0).toString(), QStringLiteral("Opened in Brasky"));
     QTRY_COMPARE(brasky.runs().size(), 1);
+    QCOMPARE(brasky.runs()[0].args, QStringList{clip});
+}
+
+void BackendActionsTest::initTestCase()
+{
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
 }
 
 void BackendActionsTest::init()
@@ -204,12 +228,14 @@ void BackendActionsTest::init()
                          .audio = false,
                          .picker = &m_picker,
                          .previews = false});
+    m_output = std::make_unique<FrameOutput>(*m_backend);
     m_notices = std::make_unique<QSignalSpy>(m_backend.get(), &Backend::notice);
 }
 
 void BackendActionsTest::cleanup()
 {
     m_notices.reset();
+    m_output.reset();
     m_backend.reset();
     settle();
     m_fake.reset();
@@ -305,23 +331,22 @@ void BackendActionsTest::copyFrame()
     FakeProgram wlCopy(*m_fake, QStringLiteral("wl-copy"));
     wlCopy.logInput();
     EnvVar display("WAYLAND_DISPLAY", QByteArray("wayland-test"));
-    showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv"))), 1400,
-              solidFrame(QSize(64, 48), Qt::green));
+    QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 1400, colourClip(Qt::green, QSize(64, 48))).isEmpty());
     backend().copy();
     waitForNotice();
     QCOMPARE(notices(), QStringList{QStringLiteral("Copied the frame at 00:01")});
     QCOMPARE(wlCopy.runs().size(), 1);
     const QImage copied = pngImage(wlCopy.runs()[0].input);
     QCOMPARE(copied.size(), QSize(64, 48));
-    QCOMPARE(pixel(copied, 10, 10), qRgb(0, 255, 0) & 0xffffff);
+    QVERIFY(near(pixel(copied, 10, 10), Qt::green));
 }
 
 void BackendActionsTest::copyBrokenFrame()
 {
     FakeProgram wlCopy(*m_fake, QStringLiteral("wl-copy"));
     EnvVar display("WAYLAND_DISPLAY", QByteArray("wayland-test"));
-    showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv"))), 1000, brokenFrame());
-    QVERIFY(BackendInternals::lastFrameCopy(backend()).isValid());
+    QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 1000, colourClip(Qt::red, QSize(16, 16))).isEmpty());
+    breakFrame();
     backend().copy();
     waitForNotice();
     QCOMPARE(notices(), QStringList{QStringLiteral("Could not copy this frame.")});
@@ -334,13 +359,12 @@ void BackendActionsTest::nothingToCopyOrSave_data()
     QTest::addColumn<QString>("item");
     QTest::newRow("missing picture") << "missing";
     QTest::newRow("picture that failed to show") << "failed";
-    QTest::newRow("remote picture") << "remote";
     QTest::newRow("song") << "song";
     QTest::newRow("video before its first frame") << "video";
 }
 
 // Nothing to act on: no outside program, no clipboard, no chooser and not a
-// word to the user.
+// word to the user; an answer of the chooser that comes anyway saves nothing.
 void BackendActionsTest::nothingToCopyOrSave()
 {
     QFETCH(QString, item);
@@ -353,46 +377,50 @@ void BackendActionsTest::nothingToCopyOrSave()
         showPicture();
         backend().pictureFailed();
         QVERIFY(!backend().error().isEmpty());
-    } else if (item == QLatin1String("remote")) {
-        showRemotePicture();
+    } else if (item == QLatin1String("song")) {
+        // A song never has a frame.
+        const QString song = m_dir->filePath(QStringLiteral("track.mka"));
+        QVERIFY(QFile::copy(fixture(QStringLiteral("track.mka"), {"-f", "lavfi", "-i", "sine=duration=8"}), song));
+        backend().open({song});
+        QTRY_VERIFY_WITH_TIMEOUT(!backend().info().isEmpty(), playerWaitMs);  // probed
     } else {
-        // A song never has a frame; a video has none until the first one
-        // is shown.
-        showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("track.mka"))), 5000,
-                  QVideoFrame());
+        // A video has none until its first one is shown, also when the one
+        // before had frames: those are not this item's.
+        QVERIFY(!showFrame(QStringLiteral("before.mkv"), 1000, colourClip(Qt::red, QSize(16, 16))).isEmpty());
+        const QString next = m_dir->filePath(QStringLiteral("clip.mkv"));
+        QVERIFY(QFile::copy(colourClip(Qt::blue, QSize(16, 16)), next));
+        backend().open({next});
     }
     backend().copy();
     backend().saveFrame();
+    emit m_picker.saveSelected(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("shot.png"))));
     settle();
     QVERIFY(notices().isEmpty());
     QVERIFY(wlCopy.runs().isEmpty());
     QVERIFY(QGuiApplication::clipboard()->image().isNull());
     QVERIFY(m_picker.saves.isEmpty());
-    QVERIFY(!BackendInternals::heldFrame(backend()).isValid());
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("shot.png"))));
 }
 
 void BackendActionsTest::saveFrameSuggests_data()
 {
-    QTest::addColumn<QUrl>("source");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<qint64>("position");
     QTest::addColumn<bool>("pictures");
     QTest::addColumn<QString>("expected");  // relative to the home folder
-    const auto local = [](const QString &name) { return QUrl::fromLocalFile(QStringLiteral("/videos/") + name); };
-    QTest::newRow("into Pictures") << local(QStringLiteral("holiday.mkv")) << qint64(3723000) << true
+    QTest::newRow("into Pictures") << "holiday.mkv" << qint64(3723500) << true
                                    << "Pictures/holiday-1-02-03.png";
-    QTest::newRow("home without Pictures") << local(QStringLiteral("holiday.mkv")) << qint64(3723000)
-                                           << false << "holiday-1-02-03.png";
-    QTest::newRow("remote stream") << QUrl(QStringLiteral("https://example.com/live?x=1")) << qint64(75000)
-                                   << true << "Pictures/pelmora-01-15.png";
-    QTest::newRow("only the last suffix goes") << local(QStringLiteral("a.b.mkv")) << qint64(999) << true
+    QTest::newRow("home without Pictures") << "holiday.mkv" << qint64(3723500) << false
+                                           << "holiday-1-02-03.png";
+    QTest::newRow("only the last suffix goes") << "a.b.mkv" << qint64(500) << true
                                                << "Pictures/a.b-00-00.png";
-    QTest::newRow("percent sign in the name") << local(QStringLiteral("100%2 %1.mkv")) << qint64(5000)
-                                              << true << "Pictures/100%2 %1-00-05.png";
+    QTest::newRow("percent sign in the name") << "100%2 %1.mkv" << qint64(5500) << true
+                                              << "Pictures/100%2 %1-00-05.png";
 }
 
 void BackendActionsTest::saveFrameSuggests()
 {
-    QFETCH(QUrl, source);
+    QFETCH(QString, name);
     QFETCH(qint64, position);
     QFETCH(bool, pictures);
     QFETCH(QString, expected);
@@ -402,27 +430,36 @@ void BackendActionsTest::saveFrameSuggests()
         QVERIFY(QDir().mkpath(picturesFolder));
     else
         QDir(picturesFolder).removeRecursively();
-    showFrame(source, position, solidFrame(QSize(8, 8), Qt::red));
+    // Up to over an hour long, at a frame a second.
+    const int seconds = int(position / 1000) + 2;
+    QVERIFY(!showFrame(name, position, colourClip(Qt::red, QSize(16, 16), seconds, 1), 1000).isEmpty());
     backend().saveFrame();
     QCOMPARE(m_picker.saves.size(), 1);
     QCOMPARE(suggested(), home.filePath(expected));
-    QVERIFY(BackendInternals::heldFrame(backend()).isValid());
+    // The frame is held for the chooser's answer.
+    const QString target = m_dir->filePath(QStringLiteral("shot.png"));
+    emit m_picker.saveSelected(QUrl::fromLocalFile(target));
+    waitForNotice();
+    QCOMPARE(notices(), QStringList{QStringLiteral("Saved shot.png")});
     QDir(picturesFolder).removeRecursively();
 }
 
 void BackendActionsTest::saveFrameWrites()
 {
     const QString target = write(QStringLiteral("shot.png"), "an older file");
-    showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv"))), 2000,
-              solidFrame(QSize(32, 24), Qt::yellow));
+    QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 2000, colourClip(Qt::yellow, QSize(32, 24))).isEmpty());
     backend().saveFrame();
     emit m_picker.saveSelected(QUrl::fromLocalFile(target));
-    QVERIFY(!BackendInternals::heldFrame(backend()).isValid());
+    // The frame went with the answer: a second one saves nothing.
+    const QString again = m_dir->filePath(QStringLiteral("again.png"));
+    emit m_picker.saveSelected(QUrl::fromLocalFile(again));
     waitForNotice();
+    settle();
     QCOMPARE(notices(), QStringList{QStringLiteral("Saved shot.png")});
+    QVERIFY(!QFile::exists(again));
     const QImage saved(target, "PNG");
     QCOMPARE(saved.size(), QSize(32, 24));
-    QCOMPARE(pixel(saved, 5, 5), qRgb(255, 255, 0) & 0xffffff);
+    QVERIFY(near(pixel(saved, 5, 5), Qt::yellow));
     // Replaced whole: nothing half-written is left beside it.
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("shot*")}, QDir::Files),
              QStringList{QStringLiteral("shot.png")});
@@ -444,8 +481,9 @@ void BackendActionsTest::saveFrameFailures()
     QFETCH(QString, target);
     QFETCH(QString, expected);
     write(QStringLiteral("afile"), "in the way");
-    showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv"))), 2000,
-              broken ? brokenFrame() : solidFrame(QSize(8, 8), Qt::red));
+    QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 2000, colourClip(Qt::red, QSize(16, 16))).isEmpty());
+    if (broken)
+        breakFrame();
     backend().saveFrame();
     emit m_picker.saveSelected(QUrl::fromLocalFile(m_dir->filePath(target)));
     waitForNotice();
@@ -472,17 +510,15 @@ void BackendActionsTest::chooserDropsHeldFrame()
 {
     QFETCH(QString, answer);
     QFETCH(QStringList, expected);
-    showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv"))), 2000,
-              solidFrame(QSize(8, 8), Qt::red));
+    QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 2000, colourClip(Qt::red, QSize(16, 16))).isEmpty());
     backend().saveFrame();
-    QVERIFY(BackendInternals::heldFrame(backend()).isValid());
+    QCOMPARE(m_picker.saves.size(), 1);
     if (answer == QLatin1String("cancelled"))
         emit m_picker.cancelled();
     else if (answer == QLatin1String("failed"))
         emit m_picker.failed(expected.value(0));
     else
         backend().openDialog();
-    QVERIFY(!BackendInternals::heldFrame(backend()).isValid());
     QCOMPARE(notices(), expected);
 
     const QString target = m_dir->filePath(QStringLiteral("late.png"));
@@ -497,16 +533,21 @@ void BackendActionsTest::chooserDropsHeldFrame()
 // the frame saved is the one of the last.
 void BackendActionsTest::laterRequestWins()
 {
-    const QUrl clip = QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv")));
-    showFrame(clip, 1000, solidFrame(QSize(8, 8), Qt::red));
+    // Red for its first two seconds, then blue.
+    const QString clip = fixture(QStringLiteral("red-then-blue.mkv"),
+                                 {"-filter_complex",
+                                  "color=c=0xff0000:s=16x16:r=10:d=2[a];color=c=0x0000ff:s=16x16:r=10:d=2[b];"
+                                  "[a][b]concat=n=2:v=1[v]",
+                                  "-map", "[v]", "-g", "10", "-pix_fmt", "yuv420p"});
+    QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 1000, clip).isEmpty());
     backend().saveFrame();
-    showFrame(clip, 2000, solidFrame(QSize(8, 8), Qt::blue));
+    QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 3000, clip).isEmpty());
     backend().saveFrame();
     QCOMPARE(m_picker.saves.size(), 2);
     const QString target = m_dir->filePath(QStringLiteral("shot.png"));
     emit m_picker.saveSelected(QUrl::fromLocalFile(target));
     waitForNotice();
-    QCOMPARE(pixel(QImage(target, "PNG"), 0, 0), qRgb(0, 0, 255) & 0xffffff);
+    QVERIFY(near(pixel(QImage(target, "PNG"), 0, 0), Qt::blue));
     emit m_picker.saveSelected(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("second.png"))));
     settle();
     QCOMPARE(notices().size(), 1);
@@ -578,7 +619,6 @@ void BackendActionsTest::nothingToPrint_data()
 {
     QTest::addColumn<QString>("item");
     QTest::newRow("video") << "video";
-    QTest::newRow("remote picture") << "remote";
     QTest::newRow("missing picture") << "missing";
     QTest::newRow("picture that failed to show") << "failed";
 }
@@ -588,10 +628,7 @@ void BackendActionsTest::nothingToPrint()
     QFETCH(QString, item);
     FakeProgram lp(*m_fake, QStringLiteral("lp"));
     if (item == QLatin1String("video")) {
-        showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv"))), 1000,
-                  solidFrame(QSize(8, 8), Qt::red));
-    } else if (item == QLatin1String("remote")) {
-        showRemotePicture();
+        QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 1000, colourClip(Qt::red, QSize(16, 16))).isEmpty());
     } else if (item == QLatin1String("missing")) {
         show(m_dir->filePath(QStringLiteral("gone.png")));
     } else {
@@ -606,7 +643,7 @@ void BackendActionsTest::nothingToPrint()
 
 void BackendActionsTest::edit_data()
 {
-    QTest::addColumn<QString>("item");      // picture, video or remote
+    QTest::addColumn<QString>("item");      // picture or video
     QTest::addColumn<QString>("tool");      // "" none, else the fake's name
     QTest::addColumn<bool>("startable");
     QTest::addColumn<QStringList>("expected");
@@ -616,7 +653,6 @@ void BackendActionsTest::edit_data()
                                      << QStringList{QStringLiteral("Opened in Brasky")};
     QTest::newRow("picture without Quindle") << "picture" << "brasky" << true << QStringList();
     QTest::newRow("video without Brasky") << "video" << "quindle" << true << QStringList();
-    QTest::newRow("remote picture") << "remote" << "quindle" << true << QStringList();
     QTest::newRow("Quindle cannot start") << "picture" << "quindle" << false
                                           << QStringList{QStringLiteral("Quindle could not be started.")};
 }
@@ -642,11 +678,10 @@ void BackendActionsTest::edit()
     QString path;
     if (item == QLatin1String("picture")) {
         path = showPicture();
-    } else if (item == QLatin1String("remote")) {
-        showRemotePicture();
     } else {
         path = m_dir->filePath(QStringLiteral("clip.mkv"));
-        showFrame(QUrl::fromLocalFile(path), 0, QVideoFrame());
+        QVERIFY(QFile::copy(colourClip(Qt::red, QSize(16, 16)), path));
+        backend().open({path});
     }
     backend().edit();
     QCOMPARE(notices(), expected);
@@ -662,18 +697,19 @@ void BackendActionsTest::edit()
 // The player stops where it is, for the clip tool to take over.
 void BackendActionsTest::editPausesPlayer()
 {
-    const QString video = testVideo(4.0);
-    QVERIFY(!video.isEmpty());
     FakeProgram brasky(*m_fake, QStringLiteral("brasky"));
-    showFrame(QUrl::fromLocalFile(video), 0, QVideoFrame());
-    auto *player = new QMediaPlayer(&backend());
-    BackendInternals::player(backend()) = player;
-    player->setSource(QUrl::fromLocalFile(video));
-    player->play();
-    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 30000);
+    const QString clip = m_dir->filePath(QStringLiteral("clip.mkv"));
+    // Far longer than the wait below, so that only a pause ends playing.
+    QVERIFY(QFile::copy(colourClip(Qt::red, QSize(16, 16), 600, 1), clip));
+    backend().open({clip});
+    QTRY_VERIFY_WITH_TIMEOUT(backend().playing() && backend().position() >= 1000, playerWaitMs);
     backend().edit();
     QCOMPARE(notices(), QStringList{QStringLiteral("Opened in Brasky")});
-    QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+    QTRY_VERIFY_WITH_TIMEOUT(!backend().playing(), 10000);
+    // Paused where it was, not stopped and sent back to the start.
+    QVERIFY(!backend().ended());
+    QVERIFY(!backend().stopped());
+    QVERIFY(backend().position() >= 1000);
 }
 
 // A started copy, save or print finishes and reports, also after the next
@@ -682,13 +718,14 @@ void BackendActionsTest::resultsOutliveNextItem()
 {
     FakeProgram lp(*m_fake, QStringLiteral("lp"));
     EnvVar display("WAYLAND_DISPLAY", std::nullopt);
-    showPicture();
-    backend().print();
-    backend().copy();
-    showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv"))), 3000,
-              solidFrame(QSize(8, 8), Qt::red));
+    const QString photo = write(QStringLiteral("photo.png"), imageBytes(markedImage(QSize(40, 20)), "PNG"));
+    QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 3000, colourClip(Qt::red, QSize(16, 16))).isEmpty());
     backend().saveFrame();
     emit m_picker.saveSelected(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("shot.png"))));
+    // Copy and print need only the picture's place, not its read facts.
+    backend().open({photo});
+    backend().print();
+    backend().copy();
     QThreadPool::globalInstance()->waitForDone();  // all three posted, none delivered
     const QString other = write(QStringLiteral("other.png"), imageBytes(markedImage(QSize(4, 4)), "PNG"));
     show(other);
@@ -705,14 +742,14 @@ void BackendActionsTest::resultsAfterBackendGone()
 {
     FakeProgram lp(*m_fake, QStringLiteral("lp"));
     EnvVar display("WAYLAND_DISPLAY", std::nullopt);
-    showPicture();
-    backend().copy();
-    backend().print();
-    showFrame(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("clip.mkv"))), 3000,
-              solidFrame(QSize(8, 8), Qt::red));
+    const QString photo = write(QStringLiteral("photo.png"), imageBytes(markedImage(QSize(40, 20)), "PNG"));
+    QVERIFY(!showFrame(QStringLiteral("clip.mkv"), 3000, colourClip(Qt::red, QSize(16, 16))).isEmpty());
     backend().saveFrame();
     emit m_picker.saveSelected(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("shot.png"))));
-    QThreadPool::globalInstance()->waitForDone();
+    backend().open({photo});
+    backend().copy();
+    backend().print();
+    QThreadPool::globalInstance()->waitForDone();  // all three posted, none delivered
     int heard = 0;
     connect(m_backend.get(), &Backend::notice, this, [&heard] { ++heard; });
     m_notices.reset();

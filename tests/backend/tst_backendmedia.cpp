@@ -1,5 +1,4 @@
 #include "backend.h"
-#include "backendinternals.h"
 #include "fakepath.h"
 #include "files.h"
 #include "fixtures.h"
@@ -12,8 +11,6 @@
 
 #include <csignal>
 #include <memory>
-
-using I = BackendInternals;
 
 namespace {
 
@@ -47,6 +44,20 @@ QString song(const QString &name, const QStringList &tags, QSize coverSize = QSi
     for (const QString &tag : tags)
         args << "-metadata" << tag;
     return fixture(name, args);
+}
+
+// The probe's result is in once the info card has its rows.
+bool probed(const Backend &b)
+{
+    return !b.info().isEmpty();
+}
+
+// The player has loaded the medium and played some of it; the position
+// stays there once the end is reached, so a short medium that ended while
+// the probe was still running counts too.
+bool playingOn(const Backend &b)
+{
+    return b.position() > 0;
 }
 
 // An ffprobe that answers at once with the file's own name as its title.
@@ -107,7 +118,6 @@ void BackendMediaTest::chaptersInMilliseconds()
     const QVariantMap second = b.chapters().at(1).toMap();
     QCOMPARE(second.value("start").toLongLong(), qint64(12345));
     QCOMPARE(second.value("title").toString(), QStringLiteral("Middle"));
-    QCOMPARE(I::chapterList(b).at(1).startMs, qint64(12345));
     QCOMPARE(b.chapterAt(12344), QStringLiteral("Opening"));
     QCOMPARE(b.chapterAt(12345), QStringLiteral("Middle"));
     QTRY_COMPARE_WITH_TIMEOUT(b.chapterTitle(), QStringLiteral("Opening"), playerWaitMs);
@@ -136,7 +146,7 @@ void BackendMediaTest::titleAndArtist()
     QVERIFY(!path.isEmpty());
     Backend &b = m_env->make();
     b.open({path});
-    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b) && I::loaded(b), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(probed(b) && playingOn(b), playerWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(b.title(), title, playerWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(b.artist(), artist, playerWaitMs);
     QCOMPARE(b.videoSize(), QSize(-1, -1));
@@ -174,7 +184,7 @@ void BackendMediaTest::probeTitleWhenThePlayerHasNone()
     const QString clip = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
     Backend &b = m_env->make();
     b.open({clip});
-    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b) && I::loaded(b), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(probed(b) && playingOn(b), playerWaitMs);
     QCOMPARE(b.title(), QFileInfo(clip).fileName() + QStringLiteral(" probed"));
 }
 
@@ -188,7 +198,7 @@ void BackendMediaTest::staleProbeIsDroppedAfterNext()
     b.open({first, second});
     QThreadPool::globalInstance()->waitForDone();  // the first probe is posted...
     QVERIFY(b.next());                              // ...but the user moved on
-    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(probed(b), playerWaitMs);
     QCOMPARE(b.title(), QFileInfo(second).fileName() + QStringLiteral(" probed"));
     QCoreApplication::processEvents();
     QCOMPARE(b.title(), QFileInfo(second).fileName() + QStringLiteral(" probed"));
@@ -211,7 +221,7 @@ void BackendMediaTest::staleProbeIsKilled()
     clock.start();
     QVERIFY(b.next());
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), playerWaitMs);
-    QVERIFY(!I::probed(b));
+    QVERIFY(!probed(b));
     QCOMPARE(b.title(), QFileInfo(second).fileName());
     qInfo() << "stale ffprobe gone after" << clock.elapsed() << "ms";
 }
@@ -231,7 +241,7 @@ void BackendMediaTest::missingProbeNoticeOncePerMedium()
     QTRY_VERIFY_WITH_TIMEOUT(b.playing() && b.position() > 0, playerWaitMs);
     QVERIFY(b.next());
     QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, playerWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(I::loaded(b), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(playingOn(b), playerWaitMs);
     QCOMPARE(notices.size(), 2);
 }
 

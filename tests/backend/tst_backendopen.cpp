@@ -1,8 +1,8 @@
 #include "backend.h"
-#include "backendinternals.h"
 #include "fakefilepicker.h"
 #include "files.h"
 #include "fixtures.h"
+#include "frameoutput.h"
 #include "guitestmain.h"
 #include "pipewriter.h"
 #include "playerbackend.h"
@@ -17,8 +17,6 @@
 #include <QtTest>
 
 #include <unistd.h>
-
-using I = BackendInternals;
 
 namespace {
 
@@ -402,13 +400,21 @@ void BackendOpenTest::sameFileLoadsAfresh()
     // and its frames reach the output once more.
     const QString clip = path(QStringLiteral("clip.mp4"));
     QVERIFY(QFile::copy(testVideo(6.0, QStringLiteral("64x48"), 10), clip));
+    FrameOutput output(backend());
     backend().open({clip});
-    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(backend()).isValid(), playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(output.count() > 0, playerWaitMs);
     cleared.clear();
     backend().open({clip});
+    output.clear();
     QCOMPARE(cleared.size(), 1);
-    QVERIFY(!I::lastFrameCopy(backend()).isValid());
-    QTRY_VERIFY_WITH_TIMEOUT(I::lastFrameCopy(backend()).isValid(), playerWaitMs);
+    // The frame shown before is not this load's: nothing to save yet.
+    const qsizetype asked = m_picker.saves.size();
+    backend().saveFrame();
+    QCOMPARE(m_picker.saves.size(), asked);
+    // One frame of the old load may have been on its way.
+    QTRY_VERIFY_WITH_TIMEOUT(output.count() >= 2, playerWaitMs);
+    backend().saveFrame();
+    QCOMPARE(m_picker.saves.size(), asked + 1);
     QVERIFY(backend().playing());
 }
 

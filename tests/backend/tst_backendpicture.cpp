@@ -1,5 +1,4 @@
 #include "backend.h"
-#include "backendinternals.h"
 #include "exifwriter.h"
 #include "files.h"
 #include "fixtures.h"
@@ -12,11 +11,13 @@
 #include <QFileSystemWatcher>
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -30,6 +31,45 @@ QByteArray imageBytes(QSize size, const char *format, QColor colour = Qt::darkCy
     image.save(&buffer, format);
     return bytes;
 }
+
+// Holds every thread of Qt's global pool until released, so that work
+// started meanwhile waits in its queue.
+class PoolGate
+{
+public:
+    PoolGate() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([state = m_state] {
+                state->started.release();
+                state->open.acquire();
+            });
+        }
+        m_state->started.acquire(m_threads);
+    }
+    ~PoolGate() { release(); }
+    PoolGate(const PoolGate &) = delete;
+    PoolGate &operator=(const PoolGate &) = delete;
+
+    void release()
+    {
+        if (!m_released)
+            m_state->open.release(m_threads);
+        m_released = true;
+    }
+
+private:
+    // Shared with the held threads, which may still be on their way out
+    // of the wait when the gate goes.
+    struct State
+    {
+        QSemaphore started;
+        QSemaphore open;
+    };
+    const int m_threads;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    bool m_released = false;
+};
 
 const QByteArray svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\">"
                            "<rect width=\"50\" height=\"30\" fill=\"red\"/></svg>\n";
@@ -166,54 +206,46 @@ void BackendPictureTest::staleReadIsDropped()
     QCOMPARE(backend().error(), QStringLiteral("missing.png doesn't exist."));
 }
 
+// An editor's quick writes give one reload. That each change starts the
+// countdown afresh is the picture watch's own rule, which
+// PictureWatchTest::quickWritesGiveOneReload holds with a countdown long
+// enough to see.
 void BackendPictureTest::reloadsOnceForQuickWrites()
 {
     const QString path = write(QStringLiteral("edit.png"), imageBytes(QSize(40, 30), "PNG"));
     show(path);
-    PictureWatch &watch = BackendInternals::pictureWatch(backend());
-    // Long enough that a second write lands inside the countdown however
-    // slow the machine is; each change must start it afresh.
-    watch.setDelay(3000);
-    QList<int> remaining;  // of the countdown, right after each change was taken in
-    QObject context;
-    connect(&watch, &PictureWatch::fileChanged, &context,
-            [&] { remaining << watch.remainingMs(); });
     QSignalSpy changed(&backend(), &Backend::pictureChanged);
-
     writeFile(path, imageBytes(QSize(41, 30), "PNG"));
-    QTRY_VERIFY(!remaining.isEmpty());
-    QTRY_VERIFY(watch.remainingMs() < 2000);
-    QVERIFY(watch.remainingMs() >= 0);
-    const qsizetype seen = remaining.size();
     writeFile(path, imageBytes(QSize(42, 30), "PNG"));
-    QTRY_VERIFY(remaining.size() > seen);
-    QVERIFY2(remaining.last() > 2500, qPrintable(QString::number(remaining.last())));
     QTRY_COMPARE_WITH_TIMEOUT(backend().pictureSize(), QSize(42, 30), 15000);
     QCOMPARE(backend().pictureSource().fragment(), QStringLiteral("r1"));
     // One reload: announced once at the reload and once with the new facts.
     QCOMPARE(changed.size(), 2);
 
-    watch.setDelay(300);
     writeFile(path, imageBytes(QSize(43, 30), "PNG"));
     QTRY_COMPARE(backend().pictureSize(), QSize(43, 30));
     QCOMPARE(backend().pictureSource().fragment(), QStringLiteral("r2"));
 }
 
+// A save during an older reload's read starts a new reload; the older read,
+// delivered after it, is not taken in.
 void BackendPictureTest::olderReloadIsDropped()
 {
     const QString path = write(QStringLiteral("edit.png"), imageBytes(QSize(40, 30), "PNG"));
     show(path);
-    QList<QSize> shown;
-    QObject context;
-    connect(&backend(), &Backend::pictureChanged, &context, [&] { shown << backend().pictureSize(); });
-
-    writeFile(path, imageBytes(QSize(41, 30), "PNG"));
-    emit BackendInternals::pictureWatch(backend()).reloadDue();  // as the countdown ends
-    QThreadPool::globalInstance()->waitForDone();  // its read is posted, not yet delivered...
-    writeFile(path, imageBytes(QSize(42, 30), "PNG"));
-    emit BackendInternals::pictureWatch(backend()).reloadDue();  // ...when the next save's reload starts
+    QSignalSpy taken(&backend(), &Backend::metadataChanged);  // once for each read taken in
+    {
+        PoolGate gate;  // the reads wait until both reloads have started
+        writeFile(path, imageBytes(QSize(41, 30), "PNG"));
+        QTRY_COMPARE(backend().pictureSource().fragment(), QStringLiteral("r1"));
+        writeFile(path, imageBytes(QSize(42, 30), "PNG"));
+        QTRY_COMPARE(backend().pictureSource().fragment(), QStringLiteral("r2"));
+        QCOMPARE(backend().pictureSize(), QSize(40, 30));
+    }
     QTRY_COMPARE(backend().pictureSize(), QSize(42, 30));
-    QVERIFY2(!shown.contains(QSize(41, 30)), "an older reload's read was shown");
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(taken.size(), 1);
 }
 
 void BackendPictureTest::renamedSaveStaysWatched()

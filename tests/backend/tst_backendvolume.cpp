@@ -1,10 +1,11 @@
 #include "backend.h"
-#include "backendinternals.h"
 #include "fakefilepicker.h"
 #include "fakepath.h"
 #include "fakeprogram.h"
 #include "files.h"
+#include "fixtures.h"
 #include "guitestmain.h"
+#include "playerbackend.h"
 #include "processes.h"
 #include "store.h"
 
@@ -19,9 +20,20 @@
 #include <limits>
 #include <memory>
 
-using I = BackendInternals;
-
 namespace {
+
+// A song long enough to play through a test.
+QString song()
+{
+    return fixture(QStringLiteral("sine-60s.mka"), {"-f", "lavfi", "-i", "sine=duration=60"});
+}
+
+// The audio output the Backend hands its player.
+QAudioOutput *audioOutput(Backend &backend)
+{
+    auto *player = backend.findChild<QMediaPlayer *>();
+    return player ? player->audioOutput() : nullptr;
+}
 
 QString levelArgs(const char *level)
 {
@@ -60,8 +72,11 @@ private slots:
     void preferencesSurviveARestart();
 
 private:
-    // A Backend whose audio output exists, as after the first video.
-    std::unique_ptr<Backend> makeBackend();
+    // A Backend whose player and audio output exist, as in the window
+    // before its first video; unprepared, they come with the first song.
+    std::unique_ptr<Backend> makeBackend(bool prepared = true);
+    // Plays the song until the player says it plays; again after a pause.
+    void startPlaying(Backend &backend);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakePath> m_fake;
@@ -87,14 +102,24 @@ void BackendVolumeTest::cleanup()
     m_dir.reset();
 }
 
-std::unique_ptr<Backend> BackendVolumeTest::makeBackend()
+std::unique_ptr<Backend> BackendVolumeTest::makeBackend(bool prepared)
 {
     Backend::Options options;
     options.statePath = m_state;
     options.picker = &m_picker;
     auto backend = std::make_unique<Backend>(options);
-    I::audioOutput(*backend) = new QAudioOutput(backend.get());
+    if (prepared)
+        backend->preparePlayer();
     return backend;
+}
+
+void BackendVolumeTest::startPlaying(Backend &backend)
+{
+    if (backend.source().isEmpty())
+        backend.open({song()});
+    else
+        backend.play();
+    QTRY_VERIFY_WITH_TIMEOUT(backend.playing(), playerWaitMs);
 }
 
 void BackendVolumeTest::boostRunsOnceAfterTheLastChange()
@@ -160,19 +185,22 @@ void BackendVolumeTest::hangingWpctlIsKilled()
 
 void BackendVolumeTest::playbackStartSetsTheLevelTwice()
 {
+    QVERIFY(!song().isEmpty());
     FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
-    auto backend = makeBackend();
-    I::player(*backend) = new QMediaPlayer(backend.get());
+    // The player and its audio output come with the song, which plays at once.
+    auto backend = makeBackend(false);
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    I::reapplyBoostOnPlay(*backend);
-    QTRY_COMPARE(wpctl.runs().size(), 2);
+    startPlaying(*backend);
+    QTRY_COMPARE_WITH_TIMEOUT(wpctl.runs().size(), 2, 15000);
     const QList<FakeProgram::Run> runs = wpctl.runs();
     QCOMPARE(wpctl.commandLines(), QStringList({levelArgs("1.00"), levelArgs("1.00")}));
     // 250 ms and then 1500 ms, each up to 5 % early on Qt's coarse timers.
     QVERIFY(runs.at(1).startedMs - before >= 1662);
 
     // At full volume or below the level is now 1.00 and stays untouched.
-    I::reapplyBoostOnPlay(*backend);
+    backend->pause();
+    QTRY_VERIFY(!backend->playing());
+    startPlaying(*backend);
     backend->setVolume(0.8);
     QTest::qWait(800);
     QCOMPARE(wpctl.runs().size(), 2);
@@ -180,16 +208,18 @@ void BackendVolumeTest::playbackStartSetsTheLevelTwice()
     // Above it, every start sets it again.
     backend->setVolume(1.2);
     QTRY_COMPARE(wpctl.runs().size(), 3);
-    I::reapplyBoostOnPlay(*backend);
-    QTRY_COMPARE(wpctl.runs().size(), 5);
+    backend->pause();
+    QTRY_VERIFY(!backend->playing());
+    startPlaying(*backend);
+    QTRY_COMPARE_WITH_TIMEOUT(wpctl.runs().size(), 5, 15000);
     QCOMPARE(wpctl.commandLines().at(4), levelArgs("1.20"));
 }
 
 void BackendVolumeTest::fullVolumeIsSetOnceThenLeftAlone()
 {
     FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
+    // The player's audio output takes the volume once it is made.
     auto backend = makeBackend();
-    I::applyVolume(*backend);
     QTRY_COMPARE(wpctl.runs().size(), 1);
     QCOMPARE(wpctl.commandLines().at(0), levelArgs("1.00"));
     backend->setVolume(0.5);
@@ -200,19 +230,20 @@ void BackendVolumeTest::fullVolumeIsSetOnceThenLeftAlone()
 
 void BackendVolumeTest::missingWpctlCostsNothing()
 {
+    QVERIFY(!song().isEmpty());
     m_fake->hide(QStringLiteral("wpctl"));
-    auto backend = makeBackend();
+    auto backend = makeBackend(false);
     QCOMPARE(backend->maxVolume(), 1.0);
-    I::applyVolume(*backend);
-    I::player(*backend) = new QMediaPlayer(backend.get());
-    I::reapplyBoostOnPlay(*backend);
+    startPlaying(*backend);
     QTest::qWait(2000);
 
     // The failed starts count as runs: at full volume there is nothing left
     // to set, so a wpctl that turns up later is not run for it.
     FakeProgram wpctl(*m_fake, QStringLiteral("wpctl"));
     QSignalSpy changed(backend.get(), &Backend::volumeChanged);
-    I::reapplyBoostOnPlay(*backend);
+    backend->pause();
+    QTRY_VERIFY(!backend->playing());
+    startPlaying(*backend);
     backend->setVolume(0.4);
     QCOMPARE(changed.size(), 1);
     QTest::qWait(800);
@@ -339,12 +370,12 @@ void BackendVolumeTest::raisingTheVolumeUnmutes()
     backend->setVolume(-0.2);
     QCOMPARE(backend->volume(), 0.0);
     QVERIFY(backend->muted());
-    QVERIFY(I::audioOutput(*backend)->isMuted());
+    QVERIFY(audioOutput(*backend)->isMuted());
 
     backend->setVolume(0.3);
     QVERIFY(!backend->muted());
-    QVERIFY(!I::audioOutput(*backend)->isMuted());
-    QCOMPARE(I::audioOutput(*backend)->volume(),
+    QVERIFY(!audioOutput(*backend)->isMuted());
+    QCOMPARE(audioOutput(*backend)->volume(),
              QAudio::convertVolume(0.3f, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale));
     QTRY_COMPARE(loadPreferences(m_state).value(QStringLiteral("muted")), QJsonValue(false));
 }

@@ -1,6 +1,6 @@
 #include "backend.h"
-#include "backendinternals.h"
 #include "fixtures.h"
+#include "frameoutput.h"
 #include "guitestmain.h"
 #include "playerbackend.h"
 #include "store.h"
@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
-#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -85,24 +84,35 @@ private slots:
     void reopeningResumes()
     {
         playAndSeek({m_long, m_picture});
+        const qint64 stored = backend().position();
         backend().open({m_long});
-        QMediaPlayer *player = BackendInternals::player(backend());
-        QTRY_VERIFY_WITH_TIMEOUT(BackendInternals::loaded(backend()) && player->isSeekable()
-                                     && player->position() >= 196000,
-                                 30000);
-        QVERIFY2(player->position() < 230000, qPrintable(QString::number(player->position())));
-        QCOMPARE(BackendInternals::resume(backend()).resumedFrom(), loadPosition(statePath(), m_long));
+        // Playback resumes three seconds before the place left. The jump
+        // itself sets the position at once, wherever it went; only a medium
+        // that plays on from there gets beyond it.
+        const qint64 from = stored - 3000;
+        QTRY_VERIFY2_WITH_TIMEOUT(backend().position() >= from + 1000,
+                                  qPrintable(QString::number(backend().position())), 30000);
+        QVERIFY2(backend().position() < stored + 30000, qPrintable(QString::number(backend().position())));
+        QVERIFY(loadPosition(statePath(), m_long) >= stored - 1000);
     }
 
     // Opening the video that plays loads it afresh, and its frames come.
     void reopeningShowsFrames()
     {
+        FrameOutput output(backend());
         playAndSeek({m_long, m_picture});
         backend().play();
-        QTRY_VERIFY_WITH_TIMEOUT(BackendInternals::lastFrameCopy(backend()).isValid(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(output.count() > 0, 30000);
         backend().open({m_long});
-        QVERIFY(!BackendInternals::lastFrameCopy(backend()).isValid());
-        QTRY_VERIFY_WITH_TIMEOUT(BackendInternals::lastFrameCopy(backend()).isValid(), 30000);
+        output.clear();
+        // Nothing of the old pipeline is this item's frame: there is none
+        // to save until the new one comes.
+        backend().saveFrame();
+        QVERIFY(m_backend.picker.saves.isEmpty());
+        // One frame of the old pipeline may have been on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(output.count() >= 2, 30000);
+        backend().saveFrame();
+        QCOMPARE(m_backend.picker.saves.size(), 1);
     }
 
     // A place chosen after stop is where the viewer left the file.

@@ -12,12 +12,9 @@
 struct BackendInternals
 {
     static void resetMedia(Backend &b) { b.resetMedia(); }
-    static void applyVolume(Backend &b) { b.applyVolume(); }
-    static void reapplyBoostOnPlay(Backend &b) { b.reapplyBoostOnPlay(); }
     static void ensurePlayer(Backend &b) { b.ensurePlayer(); }
     static FrameRelay &frames(Backend &b) { return b.m_frames; }
     static QVideoFrame lastFrameCopy(Backend &b) { return b.m_frames.lastFrame(); }
-    static PictureWatch &pictureWatch(Backend &b) { return b.m_pictureWatch; }
     static QMediaPlayer *&player(Backend &b) { return b.m_player; }
     static QAudioOutput *&audioOutput(Backend &b) { return b.m_audioOutput; }
     // The player's own sink, through which its frames come.
@@ -25,7 +22,6 @@ struct BackendInternals
     {
         return b.findChild<QVideoSink *>(QString(), Qt::FindDirectChildrenOnly);
     }
-    static QVideoFrame &heldFrame(Backend &b) { return b.m_heldFrame; }
     static QUrl &source(Backend &b) { return b.m_source; }
     static qint64 &position(Backend &b) { return b.m_medium.position; }
     static bool &loaded(Backend &b) { return b.m_medium.loaded; }
