@@ -1,3 +1,6 @@
+#include "accessibles.h"
+#include "busservice.h"
+#include "coverwindow.h"
 #include "fixtures.h"
 #include "headlesssway.h"
 #include "guitestmain.h"
@@ -338,25 +341,110 @@ private slots:
         }
     }
 
-    // The window shows the file's own title, not the title of its sound.
-    void titleIsTheContainers()
+    // The window shows the file's own title, not the title of its sound;
+    // the audio track button shows each track's own title, or only its
+    // language, never the file's. The button is read as a screen reader
+    // reads it: its name is its text, and it is on screen.
+    void titlesAreEachTheirOwn()
     {
-        const QString clip = fixture(QStringLiteral("titled.mkv"),
-                                     {"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=30", "-f", "lavfi", "-i",
-                                      "sine=duration=30", "-map", "0", "-map", "1", "-c:v", "libx264", "-pix_fmt",
-                                      "yuv420p", "-c:a", "aac", "-metadata", "title=The Film", "-metadata:s:a:0",
-                                      "title=Director's Commentary", "-metadata:s:a:0", "language=eng"});
+        const QString clip = fixture(
+            QStringLiteral("titled.mkv"),
+            {"-f", "lavfi", "-i", "testsrc=s=960x540:r=10:d=60", "-f", "lavfi", "-i", "sine=duration=60", "-f",
+             "lavfi", "-i", "sine=f=300:duration=60", "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264",
+             "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-metadata", "title=The Film", "-metadata:s:a:0",
+             "title=Director's Commentary", "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fre"});
         QVERIFY(!clip.isEmpty());
+        BusService screenReader(QStringLiteral("/usr/bin/python3"), {supportScript(QStringLiteral("fakea11ybus.py"))},
+                                QStringLiteral("org.a11y.Bus"));
+        QVERIFY(screenReader.waitReady());
         QProcess program;
         start(program, {clip}, stateEnvironment(QStringLiteral("state-title")));
         waitPlaying(program);
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = windowOf(program)).isEmpty(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("The Film"),
-                                  60000);
+        const auto windowName = [&] { return xdotool({QStringLiteral("getwindowname"), window}); };
+        QString name;
+        QVERIFY2(waitFor([&] { return (name = windowName()) == QLatin1String("The Film"); }, 60000), qPrintable(name));
         // Still so once the player has said all it has to say.
         QTRY_VERIFY_WITH_TIMEOUT(playerSeconds() > 2, 60000);
-        QCOMPARE(xdotool({QStringLiteral("getwindowname"), window}), QStringLiteral("The Film"));
+        QCOMPARE(windowName(), QStringLiteral("The Film"));
+
+        // Only a roomy window shows the track button.
+        if (windowSize(window).width() < 1000)
+            xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), window, QStringLiteral("1000"),
+                     QStringLiteral("600")});
+        QVERIFY(windowSize(window).width() >= 1000);
+        QStringList buttons;
+        const auto buttonNamed = [&](const QString &label) {
+            buttons.clear();
+            for (const Accessible &object : accessiblesOf(program.processId())) {
+                if (object.role == QLatin1String("push button") && object.showing)
+                    buttons << object.name;
+            }
+            return buttons.contains(label);
+        };
+        QVERIFY2(waitFor([&] { return buttonNamed(QStringLiteral("English · Director's Commentary · stereo")); },
+                         60000),
+                 qPrintable(buttons.join(QLatin1String(" | "))));
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+                 QStringLiteral("a")});
+        QVERIFY2(waitFor([&] { return buttonNamed(QStringLiteral("Français · stereo")); }, 60000),
+                 qPrintable(buttons.join(QLatin1String(" | "))));
+        // The switch has settled before the quit.
+        const double switchedAt = playerSeconds();
+        QVERIFY(waitFor([&] { return playerSeconds() > switchedAt + 1; }, 60000));
+        QCOMPARE(windowName(), QStringLiteral("The Film"));
+        quitOverBus(program);
+    }
+
+    // Asked to come forward (as a desktop's player applet asks over the
+    // bus), the window rises above another program's window that lay over
+    // it. No window manager runs, so only the program's own raise can do it.
+    void raisedAboveAnotherWindow()
+    {
+        const QColor magenta(0xc0, 0x20, 0xc0);
+        const QString clip = fixture(QStringLiteral("green.mkv"),
+                                     {"-f", "lavfi", "-i", "color=c=0x30b050:size=480x270:rate=10", "-t", "120",
+                                      "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        QVERIFY(!clip.isEmpty());
+        QProcess program;
+        start(program, {clip}, stateEnvironment(QStringLiteral("state-raise")));
+        waitPlaying(program);
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowOf(program)).isEmpty(), 30000);
+        // The controls shade the picture, so the clip's green is told by
+        // the channel that leads.
+        QRect place;
+        const auto showsTheClip = [&](const QImage &screen) {
+            int count = 0;
+            for (int y = place.top(); y <= place.bottom(); y += 2)
+                for (int x = place.left(); x <= place.right(); x += 2) {
+                    const QRgb p = screen.pixel(x, y);
+                    count += qGreen(p) > 60 && qGreen(p) > qRed(p) * 3 / 2 && qGreen(p) > qBlue(p) * 3 / 2;
+                }
+            return count * 4 > place.width() * place.height() / 3;
+        };
+        // Once the picture shows, the window has its size for the clip.
+        QVERIFY(waitFor(
+            [&] {
+                const QImage screen = m_display->grab();
+                place = m_display->geometryOf(window) & screen.rect();
+                return !place.isEmpty() && showsTheClip(screen);
+            },
+            60000));
+
+        CoverWindow cover(m_display->name(), place, magenta);
+        QVERIFY(cover.waitShown());
+        const auto covered = [&] {
+            return pixelsNear(m_display->grab(), magenta, place) * 2 > place.width() * place.height();
+        };
+        QVERIFY2(waitFor(covered, 30000), "the cover never showed");
+        callPlayer(serviceOf(program), QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise"));
+        const auto raised = [&] {
+            const QImage screen = m_display->grab();
+            return showsTheClip(screen) && pixelsNear(screen, magenta, place) * 100 < place.width() * place.height();
+        };
+        QVERIFY2(waitFor(raised, 60000), "the window stayed under the cover");
         quitOverBus(program);
     }
 
