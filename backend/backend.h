@@ -243,9 +243,6 @@ signals:
     void pictureCleared();
 
 private:
-    // Tests reach the private state through this (tests/support).
-    friend struct BackendInternals;
-
     // Error kinds behind the error property; 0 is none.
     enum ErrorKind {
         NoError = 0,
