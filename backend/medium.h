@@ -44,6 +44,7 @@ struct Medium
     // Probe
     MediaInfo mediaInfo;
     bool probed = false;
+    QString heldProbe;  // the file to probe once the first frame is out
 
     // Tracks
     bool playerTracksReady = false;
