@@ -209,7 +209,9 @@ public:
     void setRhi(QRhi *rhi);
     // Makes the player and its outputs now rather than when the first medium
     // opens, so that a window about to play does that work while it waits
-    // for its first file's shape.
+    // for its first file's shape. That window has the shape from its own
+    // probe already, so the first medium's probe waits for its first frame
+    // rather than compete with the player's start.
     void preparePlayer();
 
 signals:
@@ -304,6 +306,8 @@ private:
 
     // Media information (backendmedia.cpp)
     void startLoadJob(const QString &path);
+    // The probe held back for the first frame runs now, if one is.
+    void startHeldProbe();
     void applyMediaInfo(const MediaInfo &info, const QList<subtitles::SubtitleFile> &files,
                         qint64 generation);
     void updateMetadata();
@@ -356,6 +360,7 @@ private:
     // Generations: a late result whose counter moved on is dropped.
     qint64 m_mediaGeneration = 0;
     qint64 m_openGeneration = 0;
+    bool m_holdFirstProbe = false;  // the next medium's probe waits for its first frame
 
     // Preferences and the state-file writes
     StateWriter m_stateWriter;

@@ -8,6 +8,7 @@
 #include <QMediaPlayer>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,12 @@ void Backend::startLoadJob(const QString &path)
         [generation](Backend &self, const LoadResult &result) {
             self.applyMediaInfo(result.info, result.files, generation);
         });
+}
+
+void Backend::startHeldProbe()
+{
+    if (!m_medium.heldProbe.isEmpty())
+        startLoadJob(std::exchange(m_medium.heldProbe, QString()));
 }
 
 void Backend::applyMediaInfo(const MediaInfo &info, const QList<subtitles::SubtitleFile> &files,

@@ -9,8 +9,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
+
+// A first frame that is slow to come does not keep the medium's facts away
+// for longer.
+constexpr int heldProbeLimitMs = 3000;
 
 QUrl entryUrl(const QString &entry)
 {
@@ -109,6 +116,7 @@ void Backend::load(int index)
         return;
     m_playlistIndex = index;
     const bool pause = std::exchange(m_pauseNextLoad, false);
+    const bool holdProbe = std::exchange(m_holdFirstProbe, false);
     const QString entry = m_playlist.at(index);
     if (isPictureFile(entry)) {
         showPicture(entry);
@@ -131,7 +139,16 @@ void Backend::load(int index)
             return;
         }
         m_resume.mediumLoaded(file.filePath());
-        startLoadJob(file.filePath());
+        if (holdProbe) {
+            // A second ffprobe would take the cores the player's start needs.
+            m_medium.heldProbe = file.filePath();
+            QTimer::singleShot(heldProbeLimitMs, this, [this, generation = m_mediaGeneration] {
+                if (generation == m_mediaGeneration)
+                    startHeldProbe();
+            });
+        } else {
+            startLoadJob(file.filePath());
+        }
     } else {
         m_medium.probed = true;
         m_tracks.setProbe(QString(), MediaInfo(), {});

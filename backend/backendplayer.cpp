@@ -76,6 +76,8 @@ void Backend::applyVideoSize(qint64 generation, QSize size, bool rotated)
 {
     if (generation != m_mediaGeneration)
         return;
+    // The medium's first frame is out.
+    startHeldProbe();
     // Frames without a turn of their own leave it to the metadata.
     if (!rotated && m_medium.videoRotated)
         size.transpose();
@@ -111,14 +113,19 @@ void Backend::onMediaStatusChanged()
     case QMediaPlayer::BufferedMedia:
         if (!m_medium.loaded)
             onFirstReady();
+        // A song has no frame to wait for.
+        if (!m_player->hasVideo())
+            startHeldProbe();
         break;
     case QMediaPlayer::EndOfMedia:
+        startHeldProbe();
         m_medium.ended = true;
         m_medium.position = m_duration;
         emit positionChanged();
         m_resume.leave(place());
         break;
     case QMediaPlayer::InvalidMedia:
+        startHeldProbe();
         if (m_medium.errorKind == NoError) {
             setErrorKind(NotPlayable);
             emit playingChanged();
@@ -196,6 +203,7 @@ void Backend::onPlayerError()
     if (error == QMediaPlayer::NoError)
         return;
     qWarning("pelmora: %s", qPrintable(m_player->errorString()));
+    startHeldProbe();
     setErrorKind(playerErrorKind(error));
     emit playingChanged();
 }

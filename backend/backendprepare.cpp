@@ -3,4 +3,5 @@
 void Backend::preparePlayer()
 {
     ensurePlayer();
+    m_holdFirstProbe = true;
 }

@@ -46,6 +46,7 @@ struct Medium
     // Probe
     MediaInfo mediaInfo;
     bool probed = false;
+    QString heldProbe;  // the file to probe once the first frame is out
 
     // Chapters and info
     QVariantList chapters;

@@ -187,9 +187,11 @@ Item {
             function clearOutput() { cleared = true }
 
             opacity: cleared ? 0 : 1
+            // Frames come from the decoder's thread, and every one that a
+            // handler listens for is carried over to this thread: it listens
+            // only while it waits.
             Connections {
-                target: output.videoSink
-                enabled: output.cleared
+                target: output.cleared ? output.videoSink : null
                 function onVideoFrameChanged() { output.cleared = false }
             }
             Component.onCompleted: root.backend.setVideoSink(videoSink)

@@ -1,12 +1,15 @@
 #include "backend.h"
 #include "fakepath.h"
+#include "fakeprogram.h"
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "playerbackend.h"
 
 #include <QMediaPlayer>
+#include <QDateTime>
 #include <QSignalSpy>
+#include <QVideoSink>
 #include <QtTest>
 
 #include <csignal>
@@ -88,6 +91,8 @@ private slots:
     void staleProbeIsDroppedAfterNext();
     void staleProbeIsKilled();
     void missingProbeNoticeOncePerMedium();
+    void preparedPlayerProbesAfterTheFirstFrame_data();
+    void preparedPlayerProbesAfterTheFirstFrame();
 
 private:
 
@@ -243,6 +248,56 @@ void BackendMediaTest::missingProbeNoticeOncePerMedium()
     QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, playerWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(playingOn(b), playerWaitMs);
     QCOMPARE(notices.size(), 2);
+}
+
+void BackendMediaTest::preparedPlayerProbesAfterTheFirstFrame_data()
+{
+    QTest::addColumn<bool>("video");
+    QTest::newRow("video") << true;
+    QTest::newRow("song") << false;
+}
+
+// A window that made its player ahead knows its first file's shape from its
+// own probe: the second ffprobe waits until the first frame is out, and its
+// facts still arrive. The file after it is probed at once.
+void BackendMediaTest::preparedPlayerProbesAfterTheFirstFrame()
+{
+    QFETCH(bool, video);
+    FakePath fake;
+    FakeProgram probe(fake, QStringLiteral("ffprobe"));
+    probe.then(namingProbe);
+    const QString first = video ? freshCopy(testVideo(4.0, QStringLiteral("64x48"), 25), m_env->dir.path())
+                                : song(QStringLiteral("held.mp3"), {});
+    QVERIFY(!first.isEmpty());
+    const QString second = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    Backend &b = m_env->make();
+    QVideoSink output;
+    std::atomic<qint64> firstFrameMs{0};
+    QObject::connect(
+        &output, &QVideoSink::videoFrameChanged, &output,
+        [&firstFrameMs] {
+            qint64 none = 0;
+            firstFrameMs.compare_exchange_strong(none, QDateTime::currentMSecsSinceEpoch());
+        },
+        Qt::DirectConnection);
+    b.setVideoSink(&output);
+    b.preparePlayer();
+    b.open({first, second});
+    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b) && I::loaded(b), playerWaitMs);
+    QCOMPARE(b.title(), QFileInfo(first).fileName() + QStringLiteral(" probed"));
+    QCOMPARE(probe.runs().size(), 1);
+    if (video) {
+        QVERIFY(firstFrameMs.load() > 0);
+        QVERIFY2(probe.runs().first().startedMs >= firstFrameMs.load(),
+                 qPrintable(QStringLiteral("probed %1 ms before the first frame")
+                                .arg(firstFrameMs.load() - probe.runs().first().startedMs)));
+    }
+
+    QVERIFY(b.next());
+    QTRY_COMPARE_WITH_TIMEOUT(probe.runs().size(), 2, playerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b), playerWaitMs);
+    QCOMPARE(b.title(), QFileInfo(second).fileName() + QStringLiteral(" probed"));
+    b.setVideoSink(nullptr);
 }
 
 PELMORA_GUI_TEST_MAIN(BackendMediaTest)
