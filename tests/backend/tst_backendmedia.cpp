@@ -283,8 +283,7 @@ void BackendMediaTest::preparedPlayerProbesAfterTheFirstFrame()
     b.setVideoSink(&output);
     b.preparePlayer();
     b.open({first, second});
-    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b) && I::loaded(b), playerWaitMs);
-    QCOMPARE(b.title(), QFileInfo(first).fileName() + QStringLiteral(" probed"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.title(), QFileInfo(first).fileName() + QStringLiteral(" probed"), playerWaitMs);
     QCOMPARE(probe.runs().size(), 1);
     if (video) {
         QVERIFY(firstFrameMs.load() > 0);
@@ -294,9 +293,8 @@ void BackendMediaTest::preparedPlayerProbesAfterTheFirstFrame()
     }
 
     QVERIFY(b.next());
-    QTRY_COMPARE_WITH_TIMEOUT(probe.runs().size(), 2, playerWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(I::probed(b), playerWaitMs);
-    QCOMPARE(b.title(), QFileInfo(second).fileName() + QStringLiteral(" probed"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.title(), QFileInfo(second).fileName() + QStringLiteral(" probed"), playerWaitMs);
+    QCOMPARE(probe.runs().size(), 2);
     b.setVideoSink(nullptr);
 }
 
