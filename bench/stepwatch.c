@@ -9,59 +9,15 @@
  * "black frames: N" and "missed steps: N" (no new picture within 10 s).
  * Exits 0 when every step showed its picture and no frame was black. */
 #define _GNU_SOURCE
+#include "watch.h"
+
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
-
-static double now_ms(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-static long resident(pid_t pid)
-{
-    char path[64], line[256];
-    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
-    FILE *file = fopen(path, "r");
-    long kib = -1;
-    if (!file)
-        return -1;
-    while (fgets(line, sizeof line, file))
-        if (sscanf(line, "VmRSS: %ld", &kib) == 1)
-            break;
-    fclose(file);
-    return kib;
-}
-
-struct colour { int r, g, b; };
-
-static int sample(Display *display, Window root, int x, int y, struct colour *out)
-{
-    XImage *image = XGetImage(display, root, x, y, 8, 8, AllPlanes, ZPixmap);
-    if (!image)
-        return 0;
-    long r = 0, g = 0, b = 0;
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) {
-            const unsigned long p = XGetPixel(image, i, j);
-            r += (p >> 16) & 255;
-            g += (p >> 8) & 255;
-            b += p & 255;
-        }
-    XDestroyImage(image);
-    out->r = (int)(r / 64);
-    out->g = (int)(g / 64);
-    out->b = (int)(b / 64);
-    return 1;
-}
 
 /* The pictures are light; the window's surround is black. */
 static int black(struct colour c) { return c.r < 24 && c.g < 24 && c.b < 24; }
@@ -93,11 +49,7 @@ int main(int argc, char **argv)
     const Window root = DefaultRootWindow(display);
     setenv("DISPLAY", argv[1], 1);
 
-    const pid_t child = fork();
-    if (child == 0) {
-        execvp(argv[sep + 1], argv + sep + 1);
-        _exit(127);
-    }
+    const pid_t child = start_child(argv + sep + 1);
     struct colour shown = {0, 0, 0}, now;
     const double start = now_ms();
     int first = 0;
@@ -155,7 +107,7 @@ int main(int argc, char **argv)
         if (!changed)
             ++missed;
         if (every > 0 && step % every == 0)
-            printf("after %d: %ld KiB\n", step, resident(child));
+            printf("after %d: %ld KiB\n", step, status_kib(child, "VmRSS"));
         fflush(stdout);
     }
     printf("black frames: %d\n", blacks);
