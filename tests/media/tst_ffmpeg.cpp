@@ -133,10 +133,13 @@ private slots:
         FakeProgram ffmpeg(path, QStringLiteral("ffmpeg"));
         ffmpeg.sleepMs(600000);
         QString error;
+        // Long enough for the fake to have started and said so on a busy
+        // machine, so that the test can check it was killed.
+        const int timeoutMs = 3000;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(frames::ffmpeg({}, 300, &error, ChildPriority::Normal, nullptr).isEmpty());
-        QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(frames::ffmpeg({}, timeoutMs, &error, ChildPriority::Normal, nullptr).isEmpty());
+        QVERIFY2(clock.elapsed() >= timeoutMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(error, QStringLiteral("ffmpeg took too long."));
         const QList<FakeProgram::Run> runs = ffmpeg.runs();
         QCOMPARE(runs.size(), 1);
