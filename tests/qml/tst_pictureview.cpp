@@ -197,8 +197,10 @@ bool PictureViewTest::show(const QString &path, bool animated, bool vector, QSiz
     m_root->setProperty("vector", vector);
     m_root->setProperty("vectorSize", vectorSize);
     m_root->setProperty("source", url);
+    // A 96-megapixel decode under a sanitizer on a busy two-core machine
+    // takes most of a minute.
     return QTest::qWaitFor([&] { return prop("ready").toBool() && shown()->property("source").toUrl() == url; },
-                           20000);
+                           60000);
 }
 
 void PictureViewTest::sendWheel(QPointF at, int angle)
