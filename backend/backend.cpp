@@ -15,7 +15,6 @@ namespace {
 
 // wpctl raises the stream above what the audio output alone can give.
 constexpr double boostedMaxVolume = 1.5;
-constexpr int pauseCheckMs = 500;
 
 } // namespace
 
@@ -46,17 +45,12 @@ Backend::Backend(const Options &options, QObject *parent)
                           m_maxVolume);
     m_muted = m_stateWriter.preference(QStringLiteral("muted")).toBool(false);
 
-    connect(&m_pictureWatch, &PictureWatch::reloadDue, this, &Backend::reloadPicture);
-
     connect(&m_tracks, &TrackState::tracksChanged, this, &Backend::tracksChanged);
     connect(&m_tracks, &TrackState::subtitleTextChanged, this, &Backend::subtitleTextChanged);
     connect(&m_tracks, &TrackState::notice, this, &Backend::notice);
     connect(&m_tracks, &TrackState::choicesReady, this, &Backend::onTracksChosen);
     connect(&m_tracks, &TrackState::audioTrackWanted, this, &Backend::playAudioTrack);
     connect(&m_tracks, &TrackState::playerSubtitleWanted, this, &Backend::drawPlayerSubtitle);
-
-    m_pauseCheck.setInterval(pauseCheckMs);
-    connect(&m_pauseCheck, &QTimer::timeout, this, &Backend::checkPause);
 
     // Each of these may bring what a preview build still waits for.
     for (auto changed : {&Backend::seekableChanged, &Backend::hasVideoChanged,
@@ -97,13 +91,11 @@ Backend::~Backend()
 void Backend::resetMedia()
 {
     // The old medium's work sees its cancel flag raised, and its preview
-    // build goes with it.
+    // build, pause check and file watch go with it.
     m_medium = Medium();
     m_frames.newMedium(++m_mediaGeneration);
     m_tracks.newMedium(m_medium.cancel.flag());
     m_resume.forget();
-    m_pauseCheck.stop();
-    m_pictureWatch.stop();
     emit pictureCleared();
 }
 
@@ -180,8 +172,8 @@ void Backend::close()
     m_medium.loaded = false;
     m_medium.onSource = false;
     m_medium.previews = PreviewSchedule();
+    m_medium.pauseCheck = PauseCheck();
     m_medium.cancel.raise();
-    m_pauseCheck.stop();
     if (m_player)
         stopPlayer();
     m_stateWriter.commitPreferencesAndWait();

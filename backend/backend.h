@@ -4,7 +4,6 @@
 #include "medium.h"
 #include "mediainfo.h"
 #include "picture.h"
-#include "picturewatch.h"
 #include "resumetracker.h"
 #include "statewriter.h"
 #include "subtitles.h"
@@ -294,7 +293,6 @@ private:
     void onHasVideoChanged(bool hasVideo);
     void onPlayerError();
     void watchPause();
-    void checkPause();
     // The error kind a QMediaPlayer::Error stands for.
     static int playerErrorKind(int error);
     PreviewSchedule::Facts previewFacts() const;
@@ -384,14 +382,6 @@ private:
     bool m_pauseNextLoad = false;
     bool m_muted = false;
     double m_rate = 1.0;
-
-    // A pause asked for while GStreamer's pipeline is still starting can be
-    // reported done while the picture runs on; it is checked and asked again.
-    QTimer m_pauseCheck;
-    qint64 m_pauseMarkUs = -1;    // the frame time the picture must stay near
-    int m_pauseChecks = 0;
-
-    PictureWatch m_pictureWatch;
 
     // Trash
     QList<TrashEntry> m_trashStack;

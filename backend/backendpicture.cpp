@@ -46,7 +46,10 @@ void Backend::showPicture(const QString &path)
         const QFileInfo file(m_source.toLocalFile());
         m_medium.errorKind = localFileError(file.filePath());
         if (m_medium.errorKind == NoError) {
-            m_pictureWatch.watch(file.filePath());
+            m_medium.pictureWatch = std::make_unique<PictureWatch>();
+            connect(m_medium.pictureWatch.get(), &PictureWatch::reloadDue, this,
+                    &Backend::reloadPicture);
+            m_medium.pictureWatch->watch(file.filePath());
             readPicture();
         }
     }

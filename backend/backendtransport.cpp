@@ -14,9 +14,6 @@ constexpr qint64 chapterAheadMs = 500;
 constexpr qint64 chapterBehindMs = 3000;
 constexpr double minRate = 0.25;
 constexpr double maxRate = 4.0;
-// A paused picture is watched until it has held for 20 checks in a row.
-constexpr int pauseCheckCount = 20;
-constexpr qint64 pauseSlipUs = 500000;
 
 } // namespace
 
@@ -53,37 +50,22 @@ void Backend::pause()
 
 void Backend::watchPause()
 {
-    const QVideoFrame frame = frameOnScreen();
-    m_pauseMarkUs = std::max<qint64>(frame.isValid() ? frame.startTime() : 0, m_medium.position * 1000);
-    m_pauseChecks = 0;
-    m_pauseCheck.start();
-}
-
-void Backend::checkPause()
-{
-    if (!m_player || m_player->playbackState() != QMediaPlayer::PausedState) {
-        m_pauseCheck.stop();
-        return;
+    if (!m_medium.pauseCheck) {
+        m_medium.pauseCheck = PauseCheck(
+            [this] {
+                const QVideoFrame frame = frameOnScreen();
+                return frame.isValid() ? frame.startTime() : qint64(-1);
+            },
+            [this] { return m_player && m_player->playbackState() == QMediaPlayer::PausedState; },
+            [this](qint64 ms) {
+                m_player->setPosition(ms);
+                m_medium.position = ms;
+                emit positionChanged();
+            });
     }
     const QVideoFrame frame = frameOnScreen();
-    const qint64 shown = frame.isValid() ? frame.startTime() : -1;
-    // Under load GStreamer can take a pause while its pipeline is still on
-    // the way to playing and then play on, reporting the pause all along.
-    // Half a second of new frames means the pause was not done. A play and
-    // pause again does not reach the runaway part of the pipeline; a seek,
-    // which flushes it, leaves the picture still where it has got to.
-    if (shown > m_pauseMarkUs + pauseSlipUs) {
-        m_player->setPosition(shown / 1000);
-        m_pauseMarkUs = shown;
-        m_medium.position = shown / 1000;
-        emit positionChanged();
-        // On a slow machine the runaway part can catch up again after the
-        // seek: the watch starts over. Checks before the first frame say
-        // nothing either way.
-        m_pauseChecks = 0;
-    } else if (shown >= 0 && ++m_pauseChecks >= pauseCheckCount) {
-        m_pauseCheck.stop();
-    }
+    m_medium.pauseCheck.start(
+        std::max<qint64>(frame.isValid() ? frame.startTime() : 0, m_medium.position * 1000));
 }
 
 void Backend::stop()
@@ -219,7 +201,7 @@ void Backend::seekTo(qint64 ms)
     const bool atEnd = m_player->mediaStatus() == QMediaPlayer::EndOfMedia
                        && m_player->playbackState() != QMediaPlayer::PlayingState;
     m_player->setPosition(target);
-    m_pauseMarkUs = target * 1000;
+    m_medium.pauseCheck.moveMark(target * 1000);
     if (atEnd && target < m_duration)
         m_player->pause();
     m_medium.position = target;

@@ -3,7 +3,9 @@
 #include "chapter.h"
 #include "mediainfo.h"
 #include "mediumcancel.h"
+#include "pausecheck.h"
 #include "picture.h"
+#include "picturewatch.h"
 #include "previewschedule.h"
 
 #include <QList>
@@ -12,10 +14,12 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <memory>
+
 // All the Backend knows of the item on screen and nothing that outlives it:
 // a new item starts from a fresh Medium, and the assignment that forgets the
-// old one also calls off its work (the cancel flag and the preview schedule
-// go with it). The playlist, the preferences, the player and the player's
+// old one also calls off its work (the cancel flag, the pause check, the
+// picture's watch and the preview schedule go with it). The playlist, the preferences, the player and the player's
 // own reports (duration, seekable, video) are not part of it, nor are the
 // tracks, which the TrackState forgets with it. Move-only.
 struct Medium
@@ -40,6 +44,7 @@ struct Medium
     // the new medium.
     bool onSource = false;
     qint64 stepTarget = -1;  // where the last frame step went
+    PauseCheck pauseCheck;
     QSize videoSize{-1, -1};
     bool videoRotated = false;
 
@@ -58,6 +63,7 @@ struct Medium
     PictureInfo pictureInfo;
     int rotation = 0;
     int reloadCount = 0;
+    std::unique_ptr<PictureWatch> pictureWatch;  // for a local picture only
 
     // Seek previews
     PreviewSchedule previews;

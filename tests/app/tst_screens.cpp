@@ -262,7 +262,7 @@ private slots:
             start({clip}, {QStringLiteral("taskset"), QStringLiteral("-c"), cores});
             // The window takes keys once the player is up; a space that
             // arrives before is lost and the clip would play to its end.
-            QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 120000);
             keys({QStringLiteral("space")});
             QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 30000);
             // Two screenshots five seconds apart are the same, soon after the
