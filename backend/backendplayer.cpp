@@ -161,6 +161,8 @@ void Backend::onPlaybackStateChanged()
     if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState) {
         m_medium.previews.playing();
         reapplyBoostOnPlay();
+        if (m_medium.audioTrackOnPlay >= 0)
+            playAudioTrack(m_medium.audioTrackOnPlay);
     }
     emit playingChanged();
 }

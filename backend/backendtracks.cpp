@@ -43,6 +43,16 @@ void Backend::playAudioTrack(int index)
 {
     if (!m_player)
         return;
+    // Paused, the player makes a switch with its sinks held: the new track's
+    // decoder waits on the audio queue for them, and the next flushing seek
+    // (any seek, or the stop that Qt makes before a new source) deadlocks
+    // GStreamer 1.22 with the GUI thread waiting in it. Nothing is heard
+    // while paused, so the switch waits until the player plays.
+    if (m_player->playbackState() != QMediaPlayer::PlayingState) {
+        m_medium.audioTrackOnPlay = index;
+        return;
+    }
+    m_medium.audioTrackOnPlay = -1;
     const int active = m_player->activeAudioTrack();
     if (active == index)
         return;

@@ -40,6 +40,7 @@ struct Medium
     // the new medium.
     bool onSource = false;
     qint64 stepTarget = -1;  // where the last frame step went
+    int audioTrackOnPlay = -1;  // the audio track the player takes once it plays
     QSize videoSize{-1, -1};
     bool videoRotated = false;
 
