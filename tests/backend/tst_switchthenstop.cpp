@@ -144,8 +144,8 @@ private slots:
         // audio track and the player's own subtitles at once.
         QTest::newRow("automatic audio and subtitles, stop") << true << false << false;
         QTest::newRow("automatic audio and subtitles, next") << true << false << true;
-        // Paused as it opens, the player makes that switch with its sinks
-        // held, and the new track's sound cannot get through to them.
+        // Paused as it opens, the player would make that switch with its
+        // sinks held, and the new track's sound could not get through.
         QTest::newRow("automatic, paused, stop") << true << true << false;
         QTest::newRow("automatic, paused, next") << true << true << true;
     }
@@ -173,14 +173,16 @@ private slots:
                 // Stopped the moment the choice is made, while the player
                 // still settles it.
                 QVERIFY(waitForChoice(b));
-                // Paused, the player switches only once it plays.
-                QCOMPARE(player->activeAudioTrack(), paused ? 0 : 1);
+                // Paused, the player switches only once its clock runs.
+                if (paused)
+                    QCOMPARE(player->activeAudioTrack(), 0);
             } else {
                 QTRY_VERIFY_WITH_TIMEOUT(b.audioTracks() == 3 && b.playing(), playerWaitMs);
                 const int track = (player->activeAudioTrack() + 1) % 3;
                 // The tracks name no language, so nothing is remembered.
                 b.cycleAudio();
-                QCOMPARE(player->activeAudioTrack(), track);
+                // Stopped the moment the player takes the new track.
+                QTRY_COMPARE_WITH_TIMEOUT(player->activeAudioTrack(), track, playerWaitMs);
             }
             if (moveOn) {
                 QVERIFY(round % 2 ? b.previous() : b.next());

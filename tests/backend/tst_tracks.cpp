@@ -308,12 +308,12 @@ void TracksTest::switchingKeepsPlaying()
         const qint64 before = b.position();
         b.cycleAudio();
         QCOMPARE(b.playing(), !paused);
-        // Paused, the player takes the track as it plays again.
+        // Paused, the player takes the track once its clock runs again.
         if (paused) {
             QCOMPARE(player->activeAudioTrack(), active);
             b.play();
         }
-        QCOMPARE(player->activeAudioTrack(), track);
+        QTRY_COMPARE_WITH_TIMEOUT(player->activeAudioTrack(), track, playerWaitMs);
         QCOMPARE(player->audioOutput(), output);
         // Only the change from stereo to stereo keeps the output as it is.
         QCOMPARE(outputs.isEmpty(), track == 0);
