@@ -159,14 +159,19 @@ void Backend::onFirstReady()
 void Backend::onPlaybackStateChanged()
 {
     if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState) {
+        m_medium.clock.playing(m_player->position());
         m_medium.previews.playing();
         reapplyBoostOnPlay();
+    } else {
+        m_medium.clock.notPlaying();
     }
     emit playingChanged();
 }
 
 void Backend::onPositionChanged(qint64 ms)
 {
+    if (m_medium.clock.position(ms) && m_medium.audioTrackWhenRunning >= 0)
+        playAudioTrack(m_medium.audioTrackWhenRunning);
     // At the end the position stays at the duration, whatever the player
     // still reports on its way down.
     if (m_medium.ended && m_player->mediaStatus() == QMediaPlayer::EndOfMedia)

@@ -43,6 +43,15 @@ void Backend::playAudioTrack(int index)
 {
     if (!m_player)
         return;
+    // Switched before its clock runs, GStreamer 1.22's player leaves a flush
+    // for the next pause, seek or stop, and the new track's decoder waits on
+    // sinks that hold their first buffer: that flush deadlocks with the GUI
+    // thread waiting in it. Nothing is heard before the clock runs anyway.
+    if (!m_medium.clock.runs()) {
+        m_medium.audioTrackWhenRunning = index;
+        return;
+    }
+    m_medium.audioTrackWhenRunning = -1;
     const int active = m_player->activeAudioTrack();
     if (active == index)
         return;

@@ -201,6 +201,7 @@ void Backend::seekTo(qint64 ms)
     const bool atEnd = m_player->mediaStatus() == QMediaPlayer::EndOfMedia
                        && m_player->playbackState() != QMediaPlayer::PlayingState;
     m_player->setPosition(target);
+    m_medium.clock.seeked(target);
     m_medium.pauseCheck.moveMark(target * 1000);
     if (atEnd && target < m_duration)
         m_player->pause();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chapter.h"
+#include "clockwatch.h"
 #include "mediainfo.h"
 #include "mediumcancel.h"
 #include "pausecheck.h"
@@ -45,6 +46,8 @@ struct Medium
     bool onSource = false;
     qint64 stepTarget = -1;  // where the last frame step went
     PauseCheck pauseCheck;
+    ClockWatch clock;
+    int audioTrackWhenRunning = -1;  // the audio track the player takes once its clock runs
     QSize videoSize{-1, -1};
     bool videoRotated = false;
 

@@ -298,7 +298,8 @@ void TracksTest::switchingKeepsPlaying()
     QVERIFY(player && output);
     QTRY_VERIFY_WITH_TIMEOUT(b.playing() && b.position() > 1000, playerWaitMs);
     for (int i = 0; i < 8; ++i) {
-        const int track = (player->activeAudioTrack() + 1) % 4;
+        const int active = player->activeAudioTrack();
+        const int track = (active + 1) % 4;
         if (paused) {
             b.pause();
             QTRY_VERIFY(!b.playing());
@@ -306,13 +307,16 @@ void TracksTest::switchingKeepsPlaying()
         QSignalSpy outputs(player, &QMediaPlayer::audioOutputChanged);
         const qint64 before = b.position();
         b.cycleAudio();
-        QCOMPARE(player->activeAudioTrack(), track);
+        QCOMPARE(b.playing(), !paused);
+        // Paused, the player takes the track once its clock runs again.
+        if (paused) {
+            QCOMPARE(player->activeAudioTrack(), active);
+            b.play();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(player->activeAudioTrack(), track, playerWaitMs);
         QCOMPARE(player->audioOutput(), output);
         // Only the change from stereo to stereo keeps the output as it is.
         QCOMPARE(outputs.isEmpty(), track == 0);
-        QCOMPARE(b.playing(), !paused);
-        if (paused)
-            b.play();
         // Playing on from where it was, not from the start.
         QTRY_VERIFY_WITH_TIMEOUT(b.playing() && b.position() > before + 500, playerWaitMs);
     }
