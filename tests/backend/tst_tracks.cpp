@@ -169,7 +169,8 @@ void TracksTest::automaticChoice()
     Backend &b = m_env->make();
     openAndWait(b, tracksClip(), 2, 2);
     QCOMPARE(b.audioLabel(), audioLabel);
-    QCOMPARE(playerOf(b)->activeAudioTrack(), audio);
+    // The player takes the chosen track once its clock runs.
+    QTRY_COMPARE_WITH_TIMEOUT(playerOf(b)->activeAudioTrack(), audio, playerWaitMs);
     QCOMPARE(b.subtitleLabel(), subtitleLabel);
     // Automatic choices are not remembered.
     b.close();
