@@ -5,6 +5,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
 
 bool Backend::playing() const
 {
@@ -170,8 +171,12 @@ void Backend::onPlaybackStateChanged()
 
 void Backend::onPositionChanged(qint64 ms)
 {
-    if (m_medium.clock.position(ms) && m_medium.audioTrackWhenRunning >= 0)
-        playAudioTrack(m_medium.audioTrackWhenRunning);
+    if (m_medium.clock.position(ms)) {
+        if (const auto audio = std::exchange(m_medium.audioTrackWhenRunning, std::nullopt))
+            playAudioTrack(*audio);
+        if (const auto subtitle = std::exchange(m_medium.subtitleTrackWhenRunning, std::nullopt))
+            drawPlayerSubtitle(*subtitle);
+    }
     // At the end the position stays at the duration, whatever the player
     // still reports on its way down.
     if (m_medium.ended && m_player->mediaStatus() == QMediaPlayer::EndOfMedia)

@@ -51,7 +51,7 @@ void Backend::playAudioTrack(int index)
         m_medium.audioTrackWhenRunning = index;
         return;
     }
-    m_medium.audioTrackWhenRunning = -1;
+    m_medium.audioTrackWhenRunning.reset();
     const int active = m_player->activeAudioTrack();
     if (active == index)
         return;
@@ -76,7 +76,15 @@ void Backend::drawPlayerSubtitle(int index)
     // Qt's GStreamer player rebuilds its pipeline on every track change and
     // leaves it running even when paused, while still reporting the pause:
     // the picture runs on under a frozen clock. Asking only for real changes
-    // keeps a paused video still when the choice is our own cues.
-    if (m_player && m_player->activeSubtitleTrack() != index)
+    // keeps a paused video still when the choice is our own cues. A switch
+    // before the clock runs waits, as an audio track's does.
+    if (!m_player)
+        return;
+    if (!m_medium.clock.runs()) {
+        m_medium.subtitleTrackWhenRunning = index;
+        return;
+    }
+    m_medium.subtitleTrackWhenRunning.reset();
+    if (m_player->activeSubtitleTrack() != index)
         m_player->setActiveSubtitleTrack(index);
 }

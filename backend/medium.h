@@ -16,6 +16,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 // All the Backend knows of the item on screen and nothing that outlives it:
 // a new item starts from a fresh Medium, and the assignment that forgets the
@@ -47,7 +48,9 @@ struct Medium
     qint64 stepTarget = -1;  // where the last frame step went
     PauseCheck pauseCheck;
     ClockWatch clock;
-    int audioTrackWhenRunning = -1;  // the audio track the player takes once its clock runs
+    // The tracks the player takes once its clock runs.
+    std::optional<int> audioTrackWhenRunning;
+    std::optional<int> subtitleTrackWhenRunning;
     QSize videoSize{-1, -1};
     bool videoRotated = false;
 
