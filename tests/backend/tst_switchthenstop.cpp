@@ -140,8 +140,8 @@ private slots:
         QTest::addColumn<bool>("moveOn");
         QTest::newRow("cycled audio, stop") << false << false << false;
         QTest::newRow("cycled audio, next") << false << false << true;
-        // The choice made on load, while the player still starts, moves the
-        // audio track and the player's own subtitles at once.
+        // The choice made on load, while the player still starts, asks for
+        // a new audio track and the player's own subtitles at once.
         QTest::newRow("automatic audio and subtitles, stop") << true << false << false;
         QTest::newRow("automatic audio and subtitles, next") << true << false << true;
         // Paused as it opens, the player would make that switch with its
