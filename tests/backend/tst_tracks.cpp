@@ -216,6 +216,15 @@ void TracksTest::embeddedCuesReplaceThePlayersRendering()
     b.pause();
     QTRY_VERIFY(!b.playing());
     // The player's text would come later; the cues' comes with the seek.
+    // The player may not have drawn the stream at all before the cues came
+    // (it takes a track only once its clock runs), so the cues are waited
+    // for by what a seek brings.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            b.seek(3000);
+            return b.subtitleText() == QStringLiteral("World");
+        }(),
+        playerWaitMs);
     const QList<QPair<qint64, QString>> points{
         {1000, "Hello"}, {2200, ""}, {3000, "World"}, {1000, "Hello"}};
     for (const auto &[at, text] : points) {
