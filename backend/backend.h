@@ -293,6 +293,9 @@ private:
     void onHasVideoChanged(bool hasVideo);
     void onPlayerError();
     void watchPause();
+    // Keeps a track switch for when the player's clock runs; true when it
+    // has to wait.
+    bool waitsForTheClock(std::optional<int> &pending, int index);
     // The error kind a QMediaPlayer::Error stands for.
     static int playerErrorKind(int error);
     PreviewSchedule::Facts previewFacts() const;

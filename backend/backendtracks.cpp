@@ -39,6 +39,16 @@ void Backend::onTracksChosen()
     emit infoChanged();
 }
 
+bool Backend::waitsForTheClock(std::optional<int> &pending, int index)
+{
+    if (m_medium.clock.runs()) {
+        pending.reset();
+        return false;
+    }
+    pending = index;
+    return true;
+}
+
 void Backend::playAudioTrack(int index)
 {
     if (!m_player)
@@ -47,11 +57,8 @@ void Backend::playAudioTrack(int index)
     // for the next pause, seek or stop, and the new track's decoder waits on
     // sinks that hold their first buffer: that flush deadlocks with the GUI
     // thread waiting in it. Nothing is heard before the clock runs anyway.
-    if (!m_medium.clock.runs()) {
-        m_medium.audioTrackWhenRunning = index;
+    if (waitsForTheClock(m_medium.audioTrackWhenRunning, index))
         return;
-    }
-    m_medium.audioTrackWhenRunning.reset();
     const int active = m_player->activeAudioTrack();
     if (active == index)
         return;
@@ -80,11 +87,8 @@ void Backend::drawPlayerSubtitle(int index)
     // before the clock runs waits, as an audio track's does.
     if (!m_player)
         return;
-    if (!m_medium.clock.runs()) {
-        m_medium.subtitleTrackWhenRunning = index;
+    if (waitsForTheClock(m_medium.subtitleTrackWhenRunning, index))
         return;
-    }
-    m_medium.subtitleTrackWhenRunning.reset();
     if (m_player->activeSubtitleTrack() != index)
         m_player->setActiveSubtitleTrack(index);
 }

@@ -21,9 +21,10 @@
 // All the Backend knows of the item on screen and nothing that outlives it:
 // a new item starts from a fresh Medium, and the assignment that forgets the
 // old one also calls off its work (the cancel flag, the pause check, the
-// picture's watch and the preview schedule go with it). The playlist, the preferences, the player and the player's
-// own reports (duration, seekable, video) are not part of it, nor are the
-// tracks, which the TrackState forgets with it. Move-only.
+// picture's watch and the preview schedule go with it). The playlist, the
+// preferences, the player and the player's own reports (duration, seekable,
+// video) are not part of it, nor are the tracks, which the TrackState
+// forgets with it. Move-only.
 struct Medium
 {
     MediumCancel cancel;
