@@ -3,6 +3,7 @@
 #include "guitestmain.h"
 #include "images.h"
 #include "pipewriter.h"
+#include "programleaks.h"
 #include "screenpixels.h"
 #include "unprivileged.h"
 #include "waitfor.h"
@@ -97,10 +98,7 @@ class OutsideFilesTest : public QObject
         env.insert(QStringLiteral("DISPLAY"), m_display->name());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        // No leak check, for the reasons given in tst_program.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+        checkProgramLeaks(env);
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::SeparateChannels);
         m_program.start(QStringLiteral(PELMORA_BIN), arguments);

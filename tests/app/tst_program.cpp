@@ -5,6 +5,7 @@
 #include "headlesssway.h"
 #include "guitestmain.h"
 #include "playerctl.h"
+#include "programleaks.h"
 #include "screenpixels.h"
 #include "waitfor.h"
 #include "xvfbdisplay.h"
@@ -70,18 +71,7 @@ class ProgramTest : public QObject
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        // No leak check: with the fast unwinder, what the libraries keep for
-        // the process (GLib's constructor table, PulseAudio's context, two
-        // blocks of the LLVM that Mesa compiles shaders with) is recorded one
-        // frame deep, in g_malloc, pa_xmalloc0 and a module unloaded before
-        // the check, since those libraries have no frame pointers: only a
-        // whole allocator could be suppressed. The slow unwinder names them,
-        // but it slows the main thread past Qt's one-second wait when the
-        // video sink starts, and the clip then fails to play. Our own code's
-        // leaks are checked in the backend's unit tests.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        const QString ours = QStringLiteral("detect_leaks=0:fast_unwind_on_malloc=1");
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty() ? ours : asan + QLatin1Char(':') + ours);
+        checkProgramLeaks(env);
         return env;
     }
 
