@@ -6,6 +6,7 @@
 #include "guitestmain.h"
 #include "playerbackend.h"
 #include "store.h"
+#include "waitfor.h"
 
 #include <QAudioOutput>
 #include <QJsonObject>
@@ -218,13 +219,17 @@ void TracksTest::embeddedCuesReplaceThePlayersRendering()
     // The player's text would come later; the cues' comes with the seek.
     // The player may not have drawn the stream at all before the cues came
     // (it takes a track only once its clock runs), so the cues are waited
-    // for by what a seek brings.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            b.seek(3000);
-            return b.subtitleText() == QStringLiteral("World");
-        }(),
-        playerWaitMs);
+    // for by what two seeks bring: text the player drew stays as it is
+    // through both, while the cues change it at once.
+    const auto cuesAreIn = [&] {
+        b.seek(1000);
+        const bool hello = b.subtitleText() == QStringLiteral("Hello");
+        b.seek(3000);
+        return hello && b.subtitleText() == QStringLiteral("World");
+    };
+    // ffmpeg reads the cues out of the file at a low priority, and a busy
+    // machine under ThreadSanitizer gives it little time.
+    QVERIFY2(waitFor(cuesAreIn, 4 * playerWaitMs), "the cues never came");
     const QList<QPair<qint64, QString>> points{
         {1000, "Hello"}, {2200, ""}, {3000, "World"}, {1000, "Hello"}};
     for (const auto &[at, text] : points) {
