@@ -1,8 +1,8 @@
 #include "language.h"
+#include "onthreads.h"
 
 #include <QLocale>
 #include <QTest>
-#include <QtConcurrent>
 
 class TestLanguage : public QObject
 {
@@ -128,7 +128,7 @@ private slots:
         QStringList many;
         for (int i = 0; i < 200; ++i)
             many += codes;
-        const QStringList names = QtConcurrent::blockingMapped(many, [](const QString &code) {
+        const QStringList names = mappedOnThreads(many, [](const QString &code) {
             return languageName(code) + QLatin1Char('|') + normalizeLanguage(code);
         });
         for (int i = 0; i < many.size(); ++i)

@@ -1,13 +1,13 @@
 #include "exifwriter.h"
 #include "files.h"
 #include "images.h"
+#include "onthreads.h"
 #include "picture.h"
 
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtConcurrent>
 
 // Probing runs on several worker threads at once. The files are made in
 // process: ThreadSanitizer cannot follow threads started after a fork, so
@@ -44,8 +44,8 @@ private slots:
         QStringList many;
         for (int i = 0; i < 16; ++i)
             many += paths;
-        const QList<QJsonObject> results = QtConcurrent::blockingMapped(
-            many, [](const QString &path) { return pictureJson(probePicture(path)); });
+        const QList<QJsonObject> results =
+            mappedOnThreads(many, [](const QString &path) { return pictureJson(probePicture(path)); });
         for (qsizetype i = 0; i < results.size(); ++i)
             QCOMPARE(results.at(i), expected.at(i % paths.size()));
     }
