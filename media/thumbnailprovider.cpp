@@ -53,7 +53,10 @@ public:
 
     void run() override
     {
-        if (!cancelled.load())
+        // Once the provider stops, a request still waiting is answered
+        // empty rather than dropped: Qt Quick frees an answer, and the
+        // provider it holds, only when it hears of the answer's end.
+        if (!cancelled.load() && !stopFlag->load())
             image = thumbnailImage({path, frameIndex}, requestedSize, stopFlag);
         // Qt Quick may delete this response as soon as it hears of the end.
         emit finished();
@@ -155,9 +158,8 @@ void ThumbnailProvider::stop()
         if (stopped)
             return;
         stopped = true;
-        // Waiting requests are dropped unanswered; running ones see the
-        // flag, have their ffmpeg killed and finish with what they have.
-        pool.clear();
+        // Running requests see the flag, have their ffmpeg killed and
+        // finish with what they have; waiting ones finish at once, empty.
         stripPool()->clear();
         stopFlag->store(true);
     }

@@ -42,11 +42,12 @@ public:
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 
-    // Drops waiting requests, stops running ffmpeg work and waits for it;
-    // later requests are answered at once with no image. Final. Qt Quick
-    // keeps the provider alive for as long as any answer it handed out, and
-    // answers still pending when the engine goes are never freed: whoever
-    // ends the engine calls this first rather than count on the destructor.
+    // Answers waiting requests with no image, stops running ffmpeg work and
+    // waits for it; later requests are answered at once with no image.
+    // Final. Qt Quick keeps the provider alive for as long as any answer it
+    // handed out, and answers still pending when the engine goes are never
+    // freed: whoever ends the engine calls this first rather than count on
+    // the destructor.
     void stop();
 
 private:

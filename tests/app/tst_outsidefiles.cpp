@@ -162,8 +162,9 @@ class OutsideFilesTest : public QObject
     void checkEnded()
     {
         const QByteArray errors = m_program.readAllStandardError();
-        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_program.exitCode(), 0);
+        // A crash or a leak report at exit says why in its last lines.
+        QVERIFY2(m_program.exitStatus() == QProcess::NormalExit && m_program.exitCode() == 0,
+                 errors.right(6000).constData());
         QVERIFY2(!errors.contains("QProcess: Destroyed"), errors.constData());
         QVERIFY2(!errors.contains("pelmora:"), errors.constData());
     }
