@@ -1,6 +1,7 @@
 #include "fakepath.h"
 #include "files.h"
 #include "fixtures.h"
+#include "programleaks.h"
 #include "testhome.h"
 #include "xvfbdisplay.h"
 
@@ -295,6 +296,9 @@ void WindowRoadTest::liveLanguageIdleAndRaise()
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qml.info=true"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display.name());
+    // A real GL driver is loaded here, which the program's leak check must
+    // keep until the end.
+    checkProgramLeaks(env);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(WINDOW_RUNNER), {path});
@@ -318,7 +322,9 @@ void WindowRoadTest::liveLanguageIdleAndRaise()
     // The program quits once active, and may have ended while the waits
     // above ran the event loop: waiting on an ended process reports failure.
     QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 0);
+    // A crash or a leak report at exit says why in its last lines.
+    log += QString::fromUtf8(process.readAll());
+    QVERIFY2(process.exitCode() == 0, qPrintable(log.right(6000)));
 }
 
 QTEST_GUILESS_MAIN(WindowRoadTest)
