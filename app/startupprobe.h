@@ -1,11 +1,13 @@
 #pragma once
 
 #include "cancelflag.h"
+#include "mediainfo.h"
 
 #include <QFuture>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QQuickWindow;
@@ -19,7 +21,11 @@ class QQuickWindow;
 class StartupProbe
 {
 public:
-    explicit StartupProbe(const QString &path);
+    // On the GUI thread, after the window's answer: what ffprobe said and
+    // the fileKey of the version of the file it read.
+    using Probed = std::function<void(const MediaInfo &info, const QString &fileKey)>;
+
+    explicit StartupProbe(const QString &path, Probed probed = {});
     ~StartupProbe();
     StartupProbe(const StartupProbe &) = delete;
     StartupProbe &operator=(const StartupProbe &) = delete;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -94,8 +95,14 @@ int runWindow(const QUrl &mainQml)
     const auto stopThumbnails = qScopeGuard([thumbnails] { thumbnails->stop(); });
     // Started before the QML loads, which takes about as long as ffprobe.
     std::optional<StartupProbe> probe;
-    if (plan.probe)
-        probe.emplace(plan.firstUrl.toLocalFile());
+    // Its answer also spares the first medium a second ffprobe.
+    if (plan.probe) {
+        probe.emplace(plan.firstUrl.toLocalFile(),
+                      [guard = QPointer<Backend>(&backend)](const MediaInfo &info, const QString &key) {
+                          if (guard)
+                              guard->offerProbe(info, key);
+                      });
+    }
     engine.load(mainQml);
     auto *window = engine.rootObjects().isEmpty()
                        ? nullptr

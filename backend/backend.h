@@ -24,6 +24,7 @@
 #include <QVideoSink>
 
 #include <memory>
+#include <optional>
 
 class FilePicker;
 class QAudioOutput;
@@ -212,6 +213,12 @@ public:
     // probe already, so the first medium's probe waits for its first frame
     // rather than compete with the player's start.
     void preparePlayer();
+    // What ffprobe said of a file before it opened, with the fileKey of the
+    // version it read: loading that same version takes the answer rather
+    // than run ffprobe once more; a file changed since is probed again. An
+    // answer with an error is not taken: the medium's own probe waits longer
+    // and reports what went wrong. Kept until the next medium's probe.
+    void offerProbe(const MediaInfo &info, const QString &fileKey);
 
 signals:
     void playerReadyChanged();
@@ -362,6 +369,12 @@ private:
     qint64 m_mediaGeneration = 0;
     qint64 m_openGeneration = 0;
     bool m_holdFirstProbe = false;  // the next medium's probe waits for its first frame
+    struct OfferedProbe
+    {
+        MediaInfo info;
+        QString fileKey;
+    };
+    std::optional<OfferedProbe> m_offeredProbe;
 
     // Preferences and the state-file writes
     StateWriter m_stateWriter;

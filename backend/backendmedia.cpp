@@ -1,5 +1,6 @@
 #include "backend.h"
 
+#include "filekey.h"
 #include "metadatamerge.h"
 #include "probe.h"
 #include "task.h"
@@ -25,11 +26,19 @@ struct LoadResult
 void Backend::startLoadJob(const QString &path)
 {
     const qint64 generation = m_mediaGeneration;
+    std::optional<OfferedProbe> offered = std::exchange(m_offeredProbe, std::nullopt);
+    if (offered && offered->info.path != path)
+        offered.reset();
     runTask(
         this,
-        [path, cancel = m_medium.cancel.flag()] {
+        [path, offered, cancel = m_medium.cancel.flag()] {
             LoadResult result;
-            result.info = probeMedia(path, probeTimeoutMs, cancel.get());
+            // The key is read again here, just before the answer is taken:
+            // a file written since the offered probe read it has another.
+            if (offered && fileKey(path) == offered->fileKey)
+                result.info = offered->info;
+            else
+                result.info = probeMedia(path, probeTimeoutMs, cancel.get());
             result.files = subtitles::sidecarFiles(path);
             return result;
         },

@@ -29,6 +29,8 @@ Item {
     readonly property alias pictureView: pictureView
     // The pointer has not moved for a second.
     property bool still: false
+    // A video frame has reached the output since the window was made.
+    property bool framed: false
 
     // The medium's shape may have changed: the window shapes itself anew.
     signal shapeAsked()
@@ -193,6 +195,10 @@ Item {
             Connections {
                 target: output.cleared ? output.videoSink : null
                 function onVideoFrameChanged() { output.cleared = false }
+            }
+            Connections {
+                target: root.framed ? null : output.videoSink
+                function onVideoFrameChanged() { root.framed = true }
             }
             Component.onCompleted: root.backend.setVideoSink(videoSink)
             // Before the sink goes, so that the decoder never hands it a frame.

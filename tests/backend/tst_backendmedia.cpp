@@ -1,6 +1,7 @@
 #include "backend.h"
 #include "fakepath.h"
 #include "fakeprogram.h"
+#include "filekey.h"
 #include "files.h"
 #include "fixtures.h"
 #include "guitestmain.h"
@@ -93,6 +94,8 @@ private slots:
     void missingProbeNoticeOncePerMedium();
     void preparedPlayerProbesAfterTheFirstFrame_data();
     void preparedPlayerProbesAfterTheFirstFrame();
+    void offeredProbe_data();
+    void offeredProbe();
 
 private:
 
@@ -296,6 +299,55 @@ void BackendMediaTest::preparedPlayerProbesAfterTheFirstFrame()
     QTRY_COMPARE_WITH_TIMEOUT(b.title(), QFileInfo(second).fileName() + QStringLiteral(" probed"), playerWaitMs);
     QCOMPARE(probe.runs().size(), 2);
     b.setVideoSink(nullptr);
+}
+
+void BackendMediaTest::offeredProbe_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("the same file, unchanged") << QString() << true;
+    QTest::newRow("the file written since") << QStringLiteral("written") << false;
+    QTest::newRow("another file") << QStringLiteral("another") << false;
+    QTest::newRow("an answer with an error") << QStringLiteral("error") << false;
+}
+
+// The start-up probe's answer stands in for the first medium's own ffprobe
+// only for the very version of the very file it read; the answer is used
+// once, and the same file opened again is probed afresh.
+void BackendMediaTest::offeredProbe()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, taken);
+    FakePath fake;
+    FakeProgram probe(fake, QStringLiteral("ffprobe"));
+    probe.then(namingProbe);
+    const QString clip = freshCopy(testVideo(2.0, QStringLiteral("64x48"), 25), m_env->dir.path());
+    QVERIFY(!clip.isEmpty());
+    const QString path = QFileInfo(clip).absoluteFilePath();
+    MediaInfo offered;
+    offered.path = change == QLatin1String("another") ? path + QStringLiteral(".other") : path;
+    offered.format = QStringLiteral("Offered");
+    offered.title = QStringLiteral("offered title");
+    offered.duration = 2.0;
+    if (change == QLatin1String("error"))
+        offered.error = QStringLiteral("ffprobe timed out");
+    const QString key = fileKey(path);
+    QVERIFY(!key.isEmpty());
+    if (change == QLatin1String("written")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(QByteArray(16, '\0')) == 16);
+    }
+    Backend &b = m_env->make();
+    b.offerProbe(offered, key);
+    b.open({path});
+    const QString ownTitle = QFileInfo(path).fileName() + QStringLiteral(" probed");
+    QTRY_COMPARE_WITH_TIMEOUT(b.title(), taken ? offered.title : ownTitle, playerWaitMs);
+    QCOMPARE(probe.runs().size(), taken ? 0 : 1);
+
+    b.open({path});
+    QTRY_COMPARE_WITH_TIMEOUT(probe.runs().size(), taken ? 1 : 2, playerWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.title(), ownTitle, playerWaitMs);
 }
 
 PELMORA_GUI_TEST_MAIN(BackendMediaTest)

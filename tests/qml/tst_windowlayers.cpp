@@ -12,6 +12,7 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 #include <QQmlProperty>
+#include <QSignalSpy>
 
 // What the window shows: the media layers, the two displays, the subtitles
 // and the info card.
@@ -29,6 +30,9 @@ private slots:
     void pictureWaitsForItsDecodeAndShape();
     void eachPictureIsDecodedOnce();
     void controlsExistOnlyWhileShown();
+    void controlsWaitForTheFirstMediumToShow_data();
+    void controlsWaitForTheFirstMediumToShow();
+    void controlsWaitAtMostASecond();
     void bottomEdgeTimeline();
     void errorHeadline_data();
     void errorHeadline();
@@ -248,6 +252,79 @@ void TestWindowLayers::controlsExistOnlyWhileShown()
     QVERIFY(loader->property("item").value<QObject *>());
     QQmlProperty::write(h.window(), "overlayShown", false);
     QVERIFY(!loader->property("item").value<QObject *>());
+}
+
+void TestWindowLayers::controlsWaitForTheFirstMediumToShow_data()
+{
+    QTest::addColumn<QString>("medium");
+    QTest::newRow("video: its first frame") << "video";
+    QTest::newRow("song: loaded") << "song";
+    QTest::newRow("picture") << "picture";
+    QTest::newRow("error") << "error";
+}
+
+// The first medium's controls are built once it shows, never beside the
+// player's start; later media find them there.
+void TestWindowLayers::controlsWaitForTheFirstMediumToShow()
+{
+    QFETCH(QString, medium);
+    WindowHarness h;
+    QQuickWindow *window = h.load();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Only what the medium does can end the wait here.
+    QCOMPARE(h.eval(QStringLiteral("controlsWait.interval = 3600000")).toInt(), 3600000);
+    QQuickItem *loader = h.find("overlay");
+    const auto built = [loader] { return loader->property("item").value<QObject *>() != nullptr; };
+    h.backend.setProperty("playerReady", true);
+    h.backend.setProperty("loading", true);
+    h.backend.setProperty("hasVideo", medium == QLatin1String("video"));
+    h.backend.setProperty("isPicture", medium == QLatin1String("picture"));
+    if (medium == QLatin1String("error"))
+        h.backend.setProperty("error", QStringLiteral("The file is missing."));
+    h.backend.setProperty("hasMedia", true);
+    if (medium == QLatin1String("picture") || medium == QLatin1String("error")) {
+        QVERIFY(built());
+        return;
+    }
+    QVERIFY(!built());
+    h.backend.setProperty("loading", false);
+    if (medium == QLatin1String("video")) {
+        // Loaded is not shown: the frame is still to come, however many
+        // frames the window draws meanwhile.
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        for (int i = 0; i < 3; ++i) {
+            window->update();
+            QVERIFY(swapped.wait());
+        }
+        QVERIFY(!built());
+        auto *sink = h.find("video")->property("videoSink").value<QVideoSink *>();
+        QVERIFY(sink);
+        sink->setVideoFrame(QVideoFrame(QVideoFrameFormat(QSize(64, 48), QVideoFrameFormat::Format_BGRA8888)));
+    }
+    QTRY_VERIFY(built());
+
+    // The next medium is loading under controls already built.
+    h.backend.setProperty("loading", true);
+    h.backend.setProperty("hasVideo", true);
+    emit h.backend.mediaChanged();
+    QVERIFY(built());
+}
+
+// A first frame that never comes keeps the controls away for a second only.
+void TestWindowLayers::controlsWaitAtMostASecond()
+{
+    WindowHarness h;
+    QVERIFY(h.load());
+    QQuickItem *loader = h.find("overlay");
+    h.backend.setProperty("playerReady", true);
+    h.backend.setProperty("loading", true);
+    h.backend.setProperty("hasVideo", true);
+    QElapsedTimer clock;
+    clock.start();
+    h.backend.setProperty("hasMedia", true);
+    QVERIFY(!loader->property("item").value<QObject *>());
+    QTRY_VERIFY_WITH_TIMEOUT(loader->property("item").value<QObject *>(), 10000);
+    QVERIFY(clock.elapsed() >= 1000);
 }
 
 void TestWindowLayers::bottomEdgeTimeline()
