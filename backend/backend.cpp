@@ -59,6 +59,12 @@ Backend::Backend(const Options &options, QObject *parent)
         connect(this, changed, this, [this] { m_medium.previews.factsChanged(); });
     connect(&m_frames, &FrameRelay::frameSizeChanged, this, &Backend::applyVideoSize,
             Qt::QueuedConnection);
+    connect(&m_frames, &FrameRelay::frameOut, this, &Backend::releasePosition, Qt::QueuedConnection);
+    // Longer than a frame of any video but a slide show, so a frame carries
+    // the clock; a stalled stream's clock lags by no more than this.
+    m_positionTimer.setSingleShot(true);
+    m_positionTimer.setInterval(250);
+    connect(&m_positionTimer, &QTimer::timeout, this, &Backend::releasePosition);
 }
 
 Backend::Backend(QObject *parent) : Backend(Options(), parent) {}

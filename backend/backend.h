@@ -295,6 +295,10 @@ private:
     void onMediaStatusChanged();
     void onFirstReady();
     void onPositionChanged(qint64 ms);
+    // A playing video's clock and timeline are drawn with its next frame,
+    // never in a frame of their own between two of the video's.
+    void announcePosition();
+    void releasePosition();
     void onDurationChanged(qint64 ms);
     void onSeekableChanged(bool seekable);
     void onHasVideoChanged(bool hasVideo);
@@ -356,6 +360,9 @@ private:
     QAudioOutput *m_audioOutput = nullptr;
     FrameRelay m_frames;
     QVideoFrame m_heldFrame;  // for a save whose file is being chosen
+    // A position waits for the next frame, or for the timer when none comes.
+    bool m_positionHeld = false;
+    QTimer m_positionTimer;
 
     // Playlist
     QStringList m_playlist;

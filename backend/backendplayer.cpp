@@ -165,6 +165,8 @@ void Backend::onPlaybackStateChanged()
         reapplyBoostOnPlay();
     } else {
         m_medium.clock.notPlaying();
+        // No frame may come to carry it.
+        releasePosition();
     }
     emit playingChanged();
 }
@@ -182,9 +184,31 @@ void Backend::onPositionChanged(qint64 ms)
     if (m_medium.ended && m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
         return;
     m_medium.position = ms;
-    emit positionChanged();
+    announcePosition();
     m_tracks.setPosition(ms);
     updateChapter();
+}
+
+void Backend::announcePosition()
+{
+    // Told at once, the window would draw a whole frame between two of the
+    // video's for the clock and timeline alone: a third more frames.
+    if (!playing() || !m_hasVideo || !m_frames.hasOutput()) {
+        emit positionChanged();
+        return;
+    }
+    if (std::exchange(m_positionHeld, true))
+        return;
+    m_frames.announceNextFrame();
+    m_positionTimer.start();
+}
+
+void Backend::releasePosition()
+{
+    if (!std::exchange(m_positionHeld, false))
+        return;
+    m_positionTimer.stop();
+    emit positionChanged();
 }
 
 void Backend::onDurationChanged(qint64 ms)

@@ -30,11 +30,18 @@ void FrameRelay::offer(const QVideoFrame &frame)
             displaySize = turned ? frame.size().transposed() : frame.size();
         }
     }
+    bool forwarded = false;
     {
         const QMutexLocker lock(&m_outputMutex);
-        if (m_output)
+        if (m_output) {
             m_output->setVideoFrame(frame);
+            forwarded = true;
+        }
     }
+    // The output has posted its own update by now, so whatever the
+    // announcement changes is drawn in the same frame as the picture.
+    if (forwarded && m_announce.load(std::memory_order_relaxed) && m_announce.exchange(false))
+        emit frameOut();
     if (sizeChanged && displaySize.width() >= 0 && displaySize.height() >= 0)
         emit frameSizeChanged(generation, displaySize, turned);
 }
@@ -52,6 +59,17 @@ void FrameRelay::openGate(bool open)
 {
     const QMutexLocker lock(&m_frameMutex);
     m_open = open;
+}
+
+void FrameRelay::announceNextFrame()
+{
+    m_announce.store(true);
+}
+
+bool FrameRelay::hasOutput() const
+{
+    const QMutexLocker lock(&m_outputMutex);
+    return m_output != nullptr;
 }
 
 QVideoFrame FrameRelay::lastFrame() const

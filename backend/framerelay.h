@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QVideoFrame>
 
+#include <atomic>
+
 class QRhi;
 class QVideoSink;
 
@@ -32,6 +34,10 @@ public:
     // on its way to it (false).
     void openGate(bool open);
 
+    // The next frame handed to the output is announced, once, by frameOut.
+    void announceNextFrame();
+    bool hasOutput() const;
+
     // A copy, safe to keep while frames go on arriving.
     QVideoFrame lastFrame() const;
 
@@ -52,6 +58,9 @@ signals:
     // Emitted on the decoder thread: the frames of the medium of this
     // generation now show at displaySize, turned by a quarter or not.
     void frameSizeChanged(qint64 generation, QSize displaySize, bool turned);
+    // Emitted on the decoder thread, after the output has the frame that
+    // announceNextFrame asked for.
+    void frameOut();
 
 private:
     mutable QMutex m_frameMutex;
@@ -60,8 +69,9 @@ private:
     bool m_open = true;               // guarded by m_frameMutex
     qint64 m_generation = 0;          // guarded by m_frameMutex
 
-    QMutex m_outputMutex;
+    mutable QMutex m_outputMutex;
     QVideoSink *m_output = nullptr;   // guarded by m_outputMutex
+    std::atomic<bool> m_announce{false};
 
     QMutex m_rhiMutex;
     QVideoSink *m_playerSink = nullptr;  // guarded by m_rhiMutex

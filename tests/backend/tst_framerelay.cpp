@@ -37,6 +37,7 @@ private slots:
     void sizeIsAnnouncedOncePerSize_data();
     void sizeIsAnnouncedOncePerSize();
     void newOutputShowsTheLastFrameAtOnce();
+    void nextFrameOutIsAnnouncedOnce();
     void framesWhileTheMediumAndOutputChange();
 };
 
@@ -112,6 +113,43 @@ void FrameRelayTest::sizeIsAnnouncedOncePerSize()
     relay.offer(makeFrame(QSize(640, 480), 0, QVideoFrame::RotationAngle(rotation)));
     QCOMPARE(sizes.size(), 2);
     QCOMPARE(sizes.last().at(0).toLongLong(), qint64(8));
+}
+
+void FrameRelayTest::nextFrameOutIsAnnouncedOnce()
+{
+    FrameRelay relay;
+    QSignalSpy out(&relay, &FrameRelay::frameOut);
+    QVERIFY(!relay.hasOutput());
+    relay.offer(makeFrame(QSize(64, 48)));
+    QCOMPARE(out.size(), 0);  // nothing asked for
+
+    // A frame that reaches no output does not answer.
+    relay.announceNextFrame();
+    relay.offer(makeFrame(QSize(64, 48), 40000));
+    QCOMPARE(out.size(), 0);
+
+    QVideoSink output;
+    bool outputHadIt = false;
+    connect(&output, &QVideoSink::videoFrameChanged, this, [&] { outputHadIt = out.isEmpty(); });
+    relay.setOutput(&output);
+    QVERIFY(relay.hasOutput());
+    relay.offer(makeFrame(QSize(64, 48), 80000));
+    QCOMPARE(out.size(), 1);
+    QVERIFY(outputHadIt);
+    relay.offer(makeFrame(QSize(64, 48), 120000));
+    QCOMPARE(out.size(), 1);
+
+    // Neither does a frame the gate drops.
+    relay.newMedium(1);
+    relay.announceNextFrame();
+    relay.offer(makeFrame(QSize(64, 48), 160000));
+    QCOMPARE(out.size(), 1);
+    relay.openGate(true);
+    relay.offer(makeFrame(QSize(64, 48), 200000));
+    QCOMPARE(out.size(), 2);
+
+    relay.setOutput(nullptr);
+    QVERIFY(!relay.hasOutput());
 }
 
 void FrameRelayTest::newOutputShowsTheLastFrameAtOnce()

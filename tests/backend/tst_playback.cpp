@@ -1,6 +1,7 @@
 #include "backend.h"
 #include "fakepath.h"
 #include "files.h"
+#include "frameoutput.h"
 #include "fixtures.h"
 #include "guitestmain.h"
 #include "playerbackend.h"
@@ -68,6 +69,7 @@ private slots:
     void resumes();
     void endOfMediaAndBack();
     void loopingLoops();
+    void positionsComeWithFrames();
     void unplayableFileReportsAnError();
     void previewsAfterTheDelay_data();
     void previewsAfterTheDelay();
@@ -184,6 +186,26 @@ void PlaybackTest::loopingLoops()
     QTRY_VERIFY_WITH_TIMEOUT(wrapped, playerWaitMs);
     QVERIFY(!b.ended());
     QVERIFY(b.playing());
+}
+
+void PlaybackTest::positionsComeWithFrames()
+{
+    // Five frames a second against the player's ten position reports: told
+    // at once, the window would draw twice as many frames as the video has.
+    const QString clip = testVideo(3.0, QStringLiteral("64x48"), 5);
+    Backend &b = m_env->make();
+    FrameOutput output(b);
+    b.open({clip});
+    QTRY_VERIFY_WITH_TIMEOUT(b.playing() && output.count() > 0, playerWaitMs);
+    QSignalSpy positions(&b, &Backend::positionChanged);
+    const qsizetype framesBefore = output.count();
+    QTRY_VERIFY_WITH_TIMEOUT(b.ended(), playerWaitMs);
+    const qsizetype frames = output.count() - framesBefore;
+    QVERIFY2(positions.size() >= 2, "the clock runs");
+    // The end tells its position itself.
+    QVERIFY2(positions.size() <= frames + frames / 2 + 2,
+             qPrintable(QStringLiteral("%1 positions, %2 frames").arg(positions.size()).arg(frames)));
+    QCOMPARE(b.position(), b.duration());
 }
 
 void PlaybackTest::unplayableFileReportsAnError()
