@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,6 +106,33 @@ Window {
 }
 )";
 
+// Held until the probe's answer, as the real window is, so that main opens
+// the file after the first frame that follows it; says what the backend's
+// probe found once it is in, and quits.
+const char *probedQml = R"(
+import QtQuick
+Window {
+    required property QtObject backend
+    required property bool opening
+    required property bool holding
+    visible: !holding
+    width: 200; height: 150
+    function openAt(w, h, song) {
+        console.info("openAt", w, h, song)
+        holding = false
+    }
+    Timer {
+        interval: 50; repeat: true; running: true
+        onTriggered: if (backend.info.length > 0) {
+            running = false
+            console.info("probed", backend.info.map(row => row.value).join("|"))
+            Qt.quit()
+        }
+    }
+    Timer { interval: 30000; running: true; onTriggered: Qt.quit() }
+}
+)";
+
 struct Run
 {
     int exitCode = -1;
@@ -157,6 +185,7 @@ private slots:
     void openAtFromTheProbe_data();
     void openAtFromTheProbe();
     void quitWhileProbingEndsCleanly();
+    void oneProbeServesTheWindowAndTheBackend();
     void runsWithoutBusOrWayland();
     void closingWaitsForRunningTasks();
     void liveLanguageIdleAndRaise();
@@ -249,6 +278,26 @@ void WindowRoadTest::quitWhileProbingEndsCleanly()
     if (probingMs > 2500)
         QSKIP("the window loaded after the probe could have timed out");
     QVERIFY2(!result.log.contains(QStringLiteral("openAt")), qPrintable(result.log));
+}
+
+// The window's start-up probe and the backend's load job read the same
+// unchanged file: ffprobe runs once for both.
+void WindowRoadTest::oneProbeServesTheWindowAndTheBackend()
+{
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    QVERIFY(!ffprobe.isEmpty());
+    const QString clip = fixture(QStringLiteral("wide.mp4"),
+                                 {"-f", "lavfi", "-i", "color=c=blue:size=320x180:rate=5", "-t", "1"});
+    FakePath fakes;
+    const QString runs = m_dir.filePath(QStringLiteral("ffprobe-runs"));
+    QFile::remove(runs);
+    fakes.addScript(QStringLiteral("ffprobe"),
+                    "echo run >> '" + runs.toLocal8Bit() + "'\nexec '" + ffprobe.toLocal8Bit() + "' \"$@\"\n");
+    const Run result = run({clip}, 0, QString(), {}, probedQml);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.log.contains(QStringLiteral("openAt 320 180 false")), qPrintable(result.log));
+    QVERIFY2(result.log.contains(QStringLiteral("probed")), qPrintable(result.log));
+    QCOMPARE(readFile(runs), QByteArray("run\n"));
 }
 
 void WindowRoadTest::runsWithoutBusOrWayland()
