@@ -57,35 +57,11 @@ ApplicationWindow {
     onReshapedChanged: if (reshaped) reshaping = false
     onClosing: backend.close()
 
-    // The controls are first built once the first medium shows. One that
-    // comes loading shows once it is loaded and, with a video, once its
-    // first frame is on its way to the screen: built beside the player's
-    // start, the controls and their fade-in would take the cores that bring
-    // that frame. A frame that never comes keeps them away a second.
-    property bool mediumShown: false
-    readonly property bool mediumLoading: backend.hasMedia && backend.loading
-    property bool cameLoading: false
-    onMediumLoadingChanged: if (mediumLoading) cameLoading = true
-    readonly property bool mediumUp: backend.hasMedia
-                                     && (backend.isPicture || backend.error !== ""
-                                         || (!backend.loading
-                                             && (!backend.hasVideo || !cameLoading || syncsSinceFramed >= 2)))
-    onMediumUpChanged: if (mediumUp) mediumShown = true
-    // The frame handed over before the second scene-graph sync since it came
-    // is already being drawn.
-    property int syncsSinceFramed: 0
-    Connections {
-        target: win.mediumShown || !media.framed ? null : win
-        function onAfterAnimating() {
-            if (win.syncsSinceFramed < 2)
-                ++win.syncsSinceFramed
-        }
-    }
-    Timer {
-        id: controlsWait
-        interval: 1000
-        running: win.backend.hasMedia && !win.mediumShown
-        onTriggered: win.mediumShown = true
+    ControlsGate {
+        id: controlsGate
+        backend: win.backend
+        window: win
+        framed: media.framed
     }
 
     function toggleFullscreen() { fullscreen ? showNormal() : showFullScreen() }
@@ -278,7 +254,7 @@ ApplicationWindow {
             id: controls
             objectName: "overlay"
             anchors.fill: parent
-            active: win.overlayShown && win.backend.hasMedia && win.mediumShown
+            active: win.overlayShown && win.backend.hasMedia && controlsGate.open
             sourceComponent: ControlsOverlay {
                 backend: win.backend
                 fullscreen: win.fullscreen

@@ -272,7 +272,7 @@ void TestWindowLayers::controlsWaitForTheFirstMediumToShow()
     QQuickWindow *window = h.load();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // Only what the medium does can end the wait here.
-    QCOMPARE(h.eval(QStringLiteral("controlsWait.interval = 3600000")).toInt(), 3600000);
+    QCOMPARE(h.eval(QStringLiteral("controlsGate.wait.interval = 3600000")).toInt(), 3600000);
     QQuickItem *loader = h.find("overlay");
     const auto built = [loader] { return loader->property("item").value<QObject *>() != nullptr; };
     h.backend.setProperty("playerReady", true);
