@@ -89,10 +89,12 @@ Item {
 
         Text {
             objectName: "overlayTitle"
-            // Gives way to the buttons in a narrow window.
+            // Gives way to the buttons in a narrow window. The layout hands
+            // out whole pixels: a width cut below the text's fractional one
+            // would elide a title that fits.
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            Layout.maximumWidth: Math.min(implicitWidth, overlay.width - 140)
+            Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), overlay.width - 140)
             text: overlay.backend.title
             textFormat: Text.PlainText
             color: "white"

@@ -21,6 +21,8 @@ private slots:
     void scaleControl();
     void topRow_data();
     void topRow();
+    void titleIsCutOnlyWhenItDoesNotFit_data();
+    void titleIsCutOnlyWhenItDoesNotFit();
 
     void dragSeeksOnceOnRelease();
     void cancelledDragSeeksNothing();
@@ -346,6 +348,36 @@ void TestControls::topRow()
     QCOMPARE(shownIn(overlay, {"copyButton", "editButton", "keysButton"}), shown);
     QCOMPARE(h.find("copyButton")->property("label").toString(), copyLabel);
     QCOMPARE(h.find("editButton")->property("icon").toString(), editIcon);
+}
+
+void TestControls::titleIsCutOnlyWhenItDoesNotFit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("cut");
+
+    // Texts are rarely a whole number of pixels wide; these differ in length
+    // so that at least one is not.
+    for (const char *title : {"clip.mp4", "Holiday at the lake.mkv", "Interview, part 2 of 3"})
+        QTest::newRow(title) << 1280 << title << false;
+    QTest::newRow("longer than a narrow window")
+        << 400 << "A film with a title far longer than any window is wide at its narrowest" << true;
+}
+
+void TestControls::titleIsCutOnlyWhenItDoesNotFit()
+{
+    QFETCH(int, width);
+    QFETCH(QString, title);
+    QFETCH(bool, cut);
+
+    WindowHarness h;
+    QVERIFY(showMedium(h, width, {{"hasVideo", true}, {"title", title}}));
+    QQuickItem *text = h.find("overlayTitle");
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(), title);
+    QTRY_COMPARE(text->property("truncated").toBool(), cut);
+    QVERIFY2(text->width() <= width - 140,
+             qPrintable(QStringLiteral("%1 wide in a window of %2").arg(text->width()).arg(width)));
 }
 
 void TestControls::dragSeeksOnceOnRelease()
