@@ -20,9 +20,13 @@ ApplicationWindow {
     minimumHeight: 200
     visible: !holding
     title: backend.hasMedia ? backend.title : qsTr("Media Viewer")
-    // The surround of a picture or video is black whatever the desktop's theme.
+    // The surround of a picture or video is black whatever the desktop's
+    // theme. The window's own colour paints it; the background, in the
+    // style's place, is never drawn: drawn, it would fill the whole window
+    // once more under every video frame, which a software renderer pays
+    // for in full.
     color: "black"
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: "black"; visible: false }
 
     Material.theme: theme.light ? Material.Light : Material.Dark
     Material.accent: theme.accent

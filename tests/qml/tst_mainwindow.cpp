@@ -447,8 +447,13 @@ void TestMainWindow::coloursFollowTheTheme()
     QCOMPARE(h.eval("win.Material.accent").value<QColor>(), QColor(0xc0, 0x30, 0x30));
     QCOMPARE(h.eval("win.Material.background").value<QColor>(), QColor(Qt::white));
     QCOMPARE(h.eval("win.Material.foreground").value<QColor>(), QColor(0x10, 0x10, 0x10));
-    // The surround of the media stays black in a light theme.
+    // The surround of the media stays black in a light theme, painted by
+    // the window's colour alone: no whole-window fill is drawn over it.
     QCOMPARE(window->color(), QColor(Qt::black));
+    QCOMPARE(h.eval("win.background.visible").toBool(), false);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QImage shot = window->grabWindow();
+    QCOMPARE(shot.pixelColor(1, 1), QColor(Qt::black));
 
     QVERIFY(h.writeTheme("accent = #3050c0\nbackground = #101010\n"));
     QCOMPARE(h.eval("win.Material.theme").toInt(), 1);
